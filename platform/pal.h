@@ -1,0 +1,203 @@
+// The platform layer's one interface: every program includes this header.
+// Shared logic lives in platform/*.cpp; each system binding (platform/x11/,
+// platform/win/) implements the system-dependent operations with the same
+// names, arguments, codes and messages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// ---------------------------------------------------------------- records
+
+struct PalEvent {
+    int32_t code;
+    int32_t x;
+    int32_t y;
+    int32_t z;
+};
+
+struct PalRect {
+    int32_t x, y, w, h;
+};
+
+struct PalBounds {
+    int32_t left, top, right, bottom;
+};
+
+// name: the clickable rectangle a press hit ("" otherwise), 499 bytes.
+typedef int (*ScreenHandler)(PalEvent* event, char* name);
+
+// Event codes.
+enum {
+    PAL_EV_NOKEY = 0,
+    PAL_EV_INIT = 1,
+    PAL_EV_TIMER = 32,
+    PAL_EV_MOUSEDOWN = 101,
+    PAL_EV_MOUSEUP = 102,
+    PAL_EV_MOUSEMOVE = 115,
+    PAL_EV_RIGHTCLICK = 121,
+    PAL_EV_KEY = 203,
+    PAL_EV_TABLEFT = 209,
+    PAL_EV_CLOSED = -1,
+};
+
+// Handler answers.
+enum { PAL_REDRAW = 11, PAL_LEAVE = 99 };
+
+// Byte positions of red, green and blue inside a buffer pixel: the POSIX side
+// plays the Mac (R, G, B, x), Windows keeps its DIB order (B, G, R, x).
+#ifdef _WIN32
+enum { PAL_R = 2, PAL_G = 1, PAL_B = 0 };
+#else
+enum { PAL_R = 0, PAL_G = 1, PAL_B = 2 };
+#endif
+
+// ---------------------------------------------------------------- capacities
+
+enum {
+    PAL_PATH_MAX = 499,
+    PAL_NAME_MAX = 499,          // name buffer handed to handlers
+    PAL_BUFFERS = 9,
+    PAL_TIMERS = 6,              // entries 1..5 used
+    PAL_CLICKRECTS = 299,
+    PAL_CLICKNAME = 99,          // 98 characters + terminator
+    PAL_FONTS = 19,
+    PAL_FONTFIELD = 29,
+    PAL_TEXTSLOTS = 19,
+    PAL_TEXTHOLDER = 9999,       // 9998 characters + terminator
+    PAL_TEXTLINE_H = 18,
+    PAL_ALERTHEADER = 299,
+    PAL_ALERTBODY = 9999,
+};
+
+// ---------------------------------------------------------------- globals
+
+extern char gpal_ExePath[PAL_PATH_MAX];
+extern char gpal_ProgPath[PAL_PATH_MAX];
+extern char gpal_AppPath[PAL_PATH_MAX];
+extern int gpal_PlatformFlag;                 // 0, 10 Windows, 20 bare, 25 in a bundle
+extern intptr_t gpal_WinID;                   // 0 when there is no window
+extern int gpal_WinSize[3];                   // width, height, cutCorners
+extern ScreenHandler gpal_CurrentEventHandler;
+extern int gpal_TimerStat[PAL_TIMERS][2];     // {status 0/1/2, milliseconds}
+extern std::atomic<int> gpal_AlertShowing;
+extern char gpal_AlertHeader[PAL_ALERTHEADER];
+extern char gpal_AlertBody[PAL_ALERTBODY];
+
+extern int gpal_ImageBuffSize[PAL_BUFFERS][2];
+extern unsigned char* gpal_ImageBuffBits[PAL_BUFFERS];
+
+extern char gpal_FontList[PAL_FONTS][3][PAL_FONTFIELD];
+extern PalRect gpal_ClickableRectList[PAL_CLICKRECTS];
+extern char gpal_ClickableRectNames[PAL_CLICKRECTS][PAL_CLICKNAME];
+
+extern int gpal_TextEditRects[PAL_TEXTSLOTS][6];   // x, y, w, h, bgColour, value; x -99 = free
+extern char gpal_TextEditNames[PAL_TEXTSLOTS][PAL_CLICKNAME];
+extern char gpal_TextEditHolders[PAL_TEXTSLOTS + 1][PAL_TEXTHOLDER];
+extern int gpal_TextEditCurrSlot;
+extern int gpal_TextEditCharsLeftOfCursor;
+extern int gpal_TextEditSelectInfo[3];             // anchor, end, selecting
+extern int gpal_TextEditCursOn;
+
+// ---------------------------------------------------------------- window, loop, timers
+
+void pal_InitPAL();
+int pal_RunWindow(int mode, int x, int y, int width, int height, const char* title,
+                  ScreenHandler handler);
+void pal_SetNewEventHandler(ScreenHandler handler);
+int pal_SetTimer(int n, int milliseconds, int repeat);
+void pal_DisableTimer(int n);
+void pal_DisableAllTimers();
+
+// ---------------------------------------------------------------- keys
+
+void pal_MapKeyToEventCode(int macKeyCode, PalEvent* event);
+
+// ---------------------------------------------------------------- buffers and drawing
+
+void pal_InitWinBuf(int buffer, int width, int height);
+void pal_DestroyWinBuff(int buffer);
+void pal_UpdateWindowFromBuffer(const PalRect* r);
+void pal_ScaleBufferOntoMainBuffer(int buffer, const PalRect* r);
+void pal_CopyUnscaledRectBetweenBuffers(int source, const PalRect* r, int destination,
+                                        const int point[2]);
+
+void pal_SetBufferPixelRGB(int buffer, int x, int y, int red, int green, int blue);
+void pal_GetBufferPixelRGB(int buffer, int x, int y, int out[3]);
+void pal_SetBufferPixelLongColor(int buffer, int x, int y, int colour);
+
+void pag_FillRect(int buffer, int x, int y, int w, int h, int colour);
+void pag_DrawRectOutline(int buffer, int x, int y, int w, int h, int gap, int colour);
+void pag_FillGradientRect(int buffer, int x, int y, int w, int h, int topColour,
+                          int bottomColour);
+void pag_FillRoundedRect(int buffer, int x, int y, int w, int h, int colour);
+void pag_FillGradientRoundedRect(int buffer, int x, int y, int w, int h, int topColour,
+                                 int bottomColour);
+void pag_DrawTrianglePointer(int buffer, int x, int y, int size, int step, int direction,
+                             int colour);
+void pag_InvertDashedRectOutline(int buffer, int x, int y, int w, int h);
+void pag_FlattenColorsToGrey(int buffer, int x, int y, int w, int h);
+
+// ---------------------------------------------------------------- fonts, text, buttons, rectangles
+
+void pag_DrawTextOnBuff(int buffer, int x, int y, const char* text, int font, int colour);
+int pal_GetTextWidth(const char* text, int font);
+void pag_DrawButtonType1(int ignored, int x, int y, int w, int h, int borderTop,
+                         int borderBottom, int fillTop, int fillBottom, const char* label,
+                         int font, int textColour, int clickable, int textDy);
+void pal_MarkClickableRect(const char* name, int x, int y, int w, int h);
+void pal_UnmarkAllClickableRects();
+int pal_FindClickableRectAtLocation(char* outName, int x, int y);
+
+// ---------------------------------------------------------------- text fitting
+
+int pal_ShortenOrLengthenString(char* text, int position, int removeCount, int capacity,
+                                const char* insert);
+int pal_GetTextLineAndLengthInTextBlock(const char* text, char* line, int lineNumber,
+                                        int* offset);
+int pal_CheckTextToFitEditRect(const char* text, int maxWidth, int maxLines);
+void pal_FindTextCharAtMaxWid(const char* text, int maxWidth, int out[2], int from);
+int pal_AdjustTextToFitEditRect(int slot, char* text);
+
+// ---------------------------------------------------------------- text-edit fields
+
+int pal_MarkTextEditRect(const char* name, const PalRect* rect, const char* text, int value,
+                         int bgColour);
+void pal_GetMarkedTextEdit(const char* name, char* out);
+void pal_StartTextEdit(const char* name);
+void pal_DrawTextEditRect(int slot, const char* text, int ignored, int bgColour);
+void pal_TextEditGetTextPosFromPixelPos(int x, int y);
+void pal_ResetTextEdit();
+int pal_TextEditHandler(PalEvent* event);
+
+// ---------------------------------------------------------------- system services
+
+int pal_Alert(int mode, const char* header, const char* body);
+void pal_doAlert();
+int pal_BeginThread(void (*function)());
+void pal_ForfeitThreadExecution();
+
+int pal_FindOrCreateDirectory(const char* path);
+int pal_DeleteDirectory(const char* path, int mode);
+void pal_CopyOrAppendFile(const char* source, const char* destination, int append,
+                          std::atomic<int>* percent);
+
+void pal_GetMachineName(char* buffer, int size);
+int pal_GetDisplayCount();
+void pal_GetAvailableScreenPixels(int mode, PalBounds* out);
+int pal_GetWindowBorderThickness(int side);
+int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2]);
+
+int pal_IsPwinForegroundWin();
+void pal_GetForegroundWinRect(PalBounds* out);
+void pal_GetPalWindowRect(PalRect* out);
+void pal_MinimizeWindow();
+void pal_SetWindowTitle(const char* title);
+
+void pal_GetOrSetCursorPos(int op, int point[2]);
+void pal_ClickMouseSingleAction(int action, int clickState);
+void pal_ClickMouse(int type);
+int pal_GetMouseClickStatus();
+
+void pal_PutClipboardText(const char* text);
+void pal_GetClipboardText(char* buffer, int size);
