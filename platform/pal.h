@@ -164,10 +164,10 @@ int pal_AdjustTextToFitEditRect(int slot, char* text);
 int pal_MarkTextEditRect(const char* name, const PalRect* rect, const char* text, int value,
                          int bgColour);
 void pal_GetMarkedTextEdit(const char* name, char* out);
+int pal_GetMarkedTextEditBounded(const char* name, char* out, int capacity);
 void pal_StartTextEdit(const char* name);
 void pal_DrawTextEditRect(int slot, const char* text, int ignored, int bgColour);
 void pal_TextEditGetTextPosFromPixelPos(int x, int y);
-void pal_ResetTextEdit();
 int pal_TextEditHandler(PalEvent* event);
 
 // ---------------------------------------------------------------- system services

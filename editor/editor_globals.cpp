@@ -1,0 +1,10 @@
+// Storage of the editor's own globals.
+#include "editor/editor_globals.h"
+
+char gPathToFiles[PAL_PATH_MAX];
+char gProdName[EDITOR_PRODNAME_BYTES];
+std::atomic<int> gEditorClickPt[EDITOR_CLICKPT_WORDS];
+int gPendingSave = 0;
+int gCurrEditStep = 1;
+int gCurrEditFrame = 0;
+int gEditorTabToShow = 1;

@@ -1,0 +1,91 @@
+// Reading the demo folder into the home screen's list: only folders whose
+// name is a valid demo name and that hold all three demo files count, so a
+// stray or hand-made folder can never become a clickable name or a path.
+#include "editor/home/demo_list.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/demo_model.h"
+#include "engine/demo_name.h"
+
+namespace {
+
+struct Candidate {
+    char name[DEMO_LIST_DATE];
+    time_t time;
+};
+
+Candidate gListCandidates[DEMO_LIST_CAPACITY];
+
+bool fileOpens(const char* folder, const char* name, const char* extension) {
+    char path[DEMO_PATH_BYTES];
+    int n = snprintf(path, sizeof path, "%s%s/%s%s", folder, name, name, extension);
+    if (n < 0 || n >= (int)sizeof path) return false;
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    fclose(f);
+    return true;
+}
+
+bool dataFileTime(const char* folder, const char* name, time_t* out) {
+    char path[DEMO_PATH_BYTES];
+    int n = snprintf(path, sizeof path, "%s%s/%s%s", folder, name, name, ".DMD");
+    if (n < 0 || n >= (int)sizeof path) return false;
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    *out = st.st_mtime;
+    return true;
+}
+
+// Newest first; equal times by name, so the order does not depend on how the
+// file system happens to list the folder.
+bool comesBefore(const Candidate& a, const Candidate& b) {
+    if (a.time != b.time) return a.time > b.time;
+    return strcmp(a.name, b.name) < 0;
+}
+
+}  // namespace
+
+int getDemoList(char rows[][DEMO_LIST_ROW], int maximum) {
+    if (maximum > DEMO_LIST_CAPACITY) maximum = DEMO_LIST_CAPACITY;
+    if (maximum <= 0) return 0;
+    DIR* dir = opendir(gDemoFilePath);
+    if (!dir) return 0;
+
+    int count = 0;
+    struct dirent* entry;
+    while (count < maximum && (entry = readdir(dir)) != nullptr) {
+        const char* name = entry->d_name;
+        if (strlen(name) >= sizeof gListCandidates[0].name) continue;
+        if (validateDemoNameString(name, 0) != 1) continue;
+        if (!fileOpens(gDemoFilePath, name, ".DMR") || !fileOpens(gDemoFilePath, name, ".DMW") ||
+            !fileOpens(gDemoFilePath, name, ".DMD"))
+            continue;
+        Candidate& c = gListCandidates[count];
+        if (!dataFileTime(gDemoFilePath, name, &c.time)) continue;
+        snprintf(c.name, sizeof c.name, "%s", name);
+        count++;
+    }
+    closedir(dir);
+
+    for (int k = 0; k < count; k++) {
+        int best = k;
+        for (int j = k + 1; j < count; j++)
+            if (comesBefore(gListCandidates[j], gListCandidates[best])) best = j;
+        Candidate chosen = gListCandidates[best];
+        gListCandidates[best] = gListCandidates[k];
+        gListCandidates[k] = chosen;
+
+        snprintf(rows[k], DEMO_LIST_DATE, "%s", chosen.name);
+        struct tm local;
+        char* date = rows[k] + DEMO_LIST_DATE;
+        date[0] = 0;
+        if (localtime_r(&chosen.time, &local)) strftime(date, 19, "%d-%b-%Y", &local);
+    }
+    return count;
+}

@@ -1,0 +1,198 @@
+// PNG and Base64 output of frame pictures.
+#include "engine/frame_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <lodepng.h>
+#ifdef VT_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include "platform/pal.h"
+
+namespace {
+
+// Frames are screen pictures: large flat areas, text and gradients. Rows
+// left unfiltered and whole-buffer deflate at a middle level make files a
+// little smaller than LodePNG's defaults (per-row filter search, its own
+// deflate) about five times faster. Opaque pictures (all frames) are written
+// as RGB without LodePNG's colour survey; pictures with transparency keep it.
+const LodePNGFilterStrategy kFilterStrategy = LFS_ZERO;
+const int kDeflateLevel = 6;
+
+#ifdef VT_HAVE_LIBDEFLATE
+unsigned zlibWithLibdeflate(unsigned char** out, size_t* outSize, const unsigned char* in,
+                            size_t inSize, const LodePNGCompressSettings* settings) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!c) return 83;
+    size_t bound = libdeflate_zlib_compress_bound(c, inSize);
+    unsigned char* buffer = (unsigned char*)malloc(bound);
+    if (!buffer) {
+        libdeflate_free_compressor(c);
+        return 83;
+    }
+    size_t n = libdeflate_zlib_compress(c, in, inSize, buffer, bound);
+    libdeflate_free_compressor(c);
+    if (n == 0) {
+        free(buffer);
+        return 111;
+    }
+    *out = buffer;
+    *outSize = n;
+    return 0;
+}
+#endif
+
+// Writes all bytes and closes; false when either step failed.
+bool writeAndClose(FILE* f, const unsigned char* data, size_t n) {
+    bool ok = fwrite(data, 1, n, f) == n;
+    ok = (fflush(f) == 0) && ok;
+    ok = (fclose(f) == 0) && ok;
+    return ok;
+}
+
+int writePngFile(const char* path, const unsigned char* png, size_t n) {
+    char temp[PAL_PATH_MAX + 16];
+    int len = snprintf(temp, sizeof temp, "%s.part", path);
+    if (len < 0 || (size_t)len >= sizeof temp) return DEMO_PNG_CANNOT_OPEN;
+    FILE* f = fopen(temp, "wb");
+    if (!f) return DEMO_PNG_CANNOT_OPEN;
+    if (!writeAndClose(f, png, n)) {
+        remove(temp);
+        return DEMO_PNG_WRITE_FAILED;
+    }
+#ifdef _WIN32
+    remove(path);   // rename does not replace an existing file there
+#endif
+    if (rename(temp, path) != 0) {
+        remove(temp);
+        return DEMO_PNG_WRITE_FAILED;
+    }
+    return DEMO_PNG_OK;
+}
+
+}  // namespace
+
+char lookup64code(int value) {
+    if (value < 0) return 'A';
+    if (value < 26) return (char)('A' + value);
+    if (value < 52) return (char)('a' + value - 26);
+    if (value < 62) return (char)('0' + value - 52);
+    if (value == 62) return '+';
+    return '/';
+}
+
+size_t demoBase64Length(size_t n) {
+    return (n + 2) / 3 * 4 + 1;
+}
+
+void demoBase64Encode(const unsigned char* data, size_t n, char* text) {
+    size_t o = 0;
+    size_t i = 0;
+    for (; i + 2 < n; i += 3) {
+        unsigned v = (unsigned)data[i] << 16 | (unsigned)data[i + 1] << 8 | data[i + 2];
+        text[o++] = lookup64code((v >> 18) & 63);
+        text[o++] = lookup64code((v >> 12) & 63);
+        text[o++] = lookup64code((v >> 6) & 63);
+        text[o++] = lookup64code(v & 63);
+    }
+    if (i < n) {
+        unsigned v = (unsigned)data[i] << 16;
+        if (i + 1 < n) v |= (unsigned)data[i + 1] << 8;
+        text[o++] = lookup64code((v >> 18) & 63);
+        text[o++] = lookup64code((v >> 12) & 63);
+        text[o++] = (i + 1 < n) ? lookup64code((v >> 6) & 63) : '=';
+        text[o++] = '=';
+    }
+    text[o] = '\0';
+}
+
+unsigned demoEncodePNG(const unsigned char* pixels, int width, int height, unsigned char** out,
+                       size_t* outSize) {
+    *out = nullptr;
+    *outSize = 0;
+    if (!pixels || width <= 0 || height <= 0) return 57;   // LodePNG's "invalid size"
+    size_t count = (size_t)width * (size_t)height;
+    bool opaque = true;
+    for (size_t i = 0; i < count && opaque; i++) opaque = pixels[i * 4 + 3] == 255;
+
+    const unsigned char* raw = pixels;
+    unsigned char* rgb = nullptr;
+    if (opaque) {
+        rgb = (unsigned char*)malloc(count * 3);
+        if (!rgb) return 83;                                // LodePNG's "memory allocation failed"
+        for (size_t i = 0; i < count; i++) {
+            rgb[i * 3] = pixels[i * 4];
+            rgb[i * 3 + 1] = pixels[i * 4 + 1];
+            rgb[i * 3 + 2] = pixels[i * 4 + 2];
+        }
+        raw = rgb;
+    }
+    LodePNGState state;
+    lodepng_state_init(&state);
+    state.info_raw.colortype = opaque ? LCT_RGB : LCT_RGBA;
+    state.info_raw.bitdepth = 8;
+    state.info_png.color.colortype = state.info_raw.colortype;
+    state.info_png.color.bitdepth = 8;
+    state.encoder.auto_convert = 0;
+    state.encoder.filter_palette_zero = 0;
+    state.encoder.filter_strategy = kFilterStrategy;
+#ifdef VT_HAVE_LIBDEFLATE
+    state.encoder.zlibsettings.custom_zlib = zlibWithLibdeflate;
+#endif
+    unsigned error = lodepng_encode(out, outSize, raw, (unsigned)width, (unsigned)height, &state);
+    lodepng_state_cleanup(&state);
+    free(rgb);
+    if (error) {
+        free(*out);
+        *out = nullptr;
+        *outSize = 0;
+    }
+    return error;
+}
+
+int outputPNGfileOrEncode(const char* path, int base64, unsigned char* pixels, int width,
+                          int height, char** base64Text) {
+    if (base64Text) *base64Text = nullptr;
+    unsigned char* png = nullptr;
+    size_t pngSize = 0;
+    if (demoEncodePNG(pixels, width, height, &png, &pngSize) != 0) return DEMO_PNG_ENCODE_FAILED;
+
+    if (path) {
+        int r = writePngFile(path, png, pngSize);
+        if (r != DEMO_PNG_OK) {
+            free(png);
+            return r;
+        }
+    }
+    if (base64 == 1) {
+        size_t need = demoBase64Length(pngSize);
+        if (base64Text) {
+            char* text = (char*)malloc(need);
+            if (!text) {
+                free(png);
+                return DEMO_PNG_NO_ROOM;
+            }
+            demoBase64Encode(png, pngSize, text);
+            *base64Text = text;
+        } else {
+            // The pixels are the text's only room here: a PNG bigger than
+            // three quarters of them (tiny or noisy pictures) does not fit.
+            if (need > (size_t)width * (size_t)height * 4) {
+                free(png);
+                return DEMO_PNG_NO_ROOM;
+            }
+            demoBase64Encode(png, pngSize, (char*)pixels);
+        }
+    }
+    free(png);
+    return DEMO_PNG_OK;
+}
+
+// Screen grabs here read the screen's own pixels, which never include the
+// cursor, so the warning before a recording never applies.
+int isMouseCaptureOn() {
+    return 0;
+}

@@ -1,0 +1,226 @@
+// Frame rebuild: replays a frame recording into a working picture (B, G, R,
+// W x H) and cuts the wanted rectangle out of it.
+#include "frame_rebuild.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "demo_model.h"
+#include "recording.h"
+
+namespace {
+
+struct Picture {
+    unsigned char* bits = nullptr;   // W x H x 3, B G R
+    int64_t w = 0, h = 0;
+};
+
+// Codes of one variant for the failures both share.
+struct RebuildCodes {
+    int open, endOutside, notFull, position;
+};
+
+const size_t kReadBuffer = 1 << 20;
+
+// The common rebuild. On success returns the last full record's offset and
+// leaves pic holding the picture (the caller frees it).
+int64_t rebuild(const char* path, int64_t start, int64_t end, bool wantPixels,
+                const RebuildCodes& codes, const PalRect* area, Picture* pic)
+{
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return codes.open;
+    setvbuf(f, nullptr, _IOFBF, kReadBuffer);
+    int64_t size = recFileSize(f);
+    if (size < 0) {
+        fclose(f);
+        return codes.position;
+    }
+    if (end >= size) {
+        fclose(f);
+        return codes.endOutside;
+    }
+    if (fseeko(f, start, SEEK_SET) != 0) {
+        fclose(f);
+        return codes.position;
+    }
+    char line[REC_LINE_MAX + 1];
+    CaptureRecord rec;
+    int rc = recReadHeader(f, &rec, line);
+    if (rc != REC_OK) {
+        fclose(f);
+        return rc == REC_ERR_TRUNC_HEADER || rc == REC_END ? REBUILD_ERR_TRUNCATED : REBUILD_ERR_RECORD;
+    }
+    const int64_t W = rec.screenW, H = rec.screenH;
+    if (!recIsFull(&rec, W, H)) {
+        fclose(f);
+        return codes.notFull;
+    }
+    if (!recRectInsideScreen(&rec, W, H) || recPixelBytes(&rec) < 0) {
+        fclose(f);
+        return REBUILD_ERR_RECORD;
+    }
+    // The start record's pixels must be in the file before the picture is
+    // allocated: a damaged header cannot ask for memory the file never held.
+    int64_t bytes = recPixelBytes(&rec);
+    int64_t here = ftello(f);
+    if (here < 0) {
+        fclose(f);
+        return codes.position;
+    }
+    if (bytes > size - here) {
+        fclose(f);
+        return REBUILD_ERR_TRUNCATED;
+    }
+    if (area != nullptr) {
+        if (area->x < 0 || area->y < 0 || area->w < 0 || area->h < 0 ||
+            (int64_t)area->x + area->w > W || (int64_t)area->y + area->h > H) {
+            fclose(f);
+            return REBUILD_ERR_AREA;
+        }
+    }
+    unsigned char* bits = nullptr;
+    if (wantPixels) {
+        if ((uint64_t)bytes > SIZE_MAX) {
+            fclose(f);
+            return REBUILD_ERR_MEMORY;
+        }
+        bits = (unsigned char*)malloc((size_t)bytes);
+        if (bits == nullptr) {
+            fclose(f);
+            return REBUILD_ERR_MEMORY;
+        }
+    }
+    int64_t result = start;
+    int64_t err = 0;
+    bool first = true;
+    for (;;) {
+        if (!first) {
+            int64_t p = ftello(f);
+            if (p < 0) {
+                err = codes.position;
+                break;
+            }
+            if (p > end) break;
+            rc = recReadHeader(f, &rec, line);
+            if (rc != REC_OK) {
+                err = rc == REC_ERR_TRUNC_HEADER || rc == REC_END ? REBUILD_ERR_TRUNCATED
+                                                                  : REBUILD_ERR_RECORD;
+                break;
+            }
+            if (rec.screenW != W || rec.screenH != H || !recRectInsideScreen(&rec, W, H)) {
+                err = REBUILD_ERR_RECORD;
+                break;
+            }
+            if (recIsFull(&rec, W, H)) result = p;
+        }
+        first = false;
+        int64_t block = recPixelBytes(&rec);
+        int64_t pos = ftello(f);
+        if (pos < 0) {
+            err = codes.position;
+            break;
+        }
+        if (block > size - pos) {
+            err = REBUILD_ERR_TRUNCATED;
+            break;
+        }
+        if (!wantPixels) {
+            if (fseeko(f, block, SEEK_CUR) != 0) {
+                err = codes.position;
+                break;
+            }
+            continue;
+        }
+        size_t rowBytes = (size_t)rec.w * 3;
+        bool ok = true;
+        if (rec.x == 0 && rec.w == W) {
+            // Whole rows: the block lands in the picture in one piece.
+            size_t n = rowBytes * (size_t)rec.h;
+            ok = fread(bits + (size_t)rec.y * rowBytes, 1, n, f) == n;
+        } else {
+            for (int64_t r = 0; r < rec.h && ok; r++) {
+                unsigned char* dst = bits + ((size_t)(rec.y + r) * (size_t)W + (size_t)rec.x) * 3;
+                ok = fread(dst, 1, rowBytes, f) == rowBytes;
+            }
+        }
+        if (!ok) {
+            err = REBUILD_ERR_TRUNCATED;
+            break;
+        }
+    }
+    fclose(f);
+    if (err != 0) {
+        free(bits);
+        return err;
+    }
+    pic->bits = bits;
+    pic->w = W;
+    pic->h = H;
+    return result;
+}
+
+}  // namespace
+
+int64_t demoRecFrameCroppedToPALbuff(const char* path, int64_t start, int64_t end, int buffer)
+{
+    if (buffer < 0 || buffer >= PAL_BUFFERS || gpal_ImageBuffBits[buffer] == nullptr ||
+        gpal_ImageBuffSize[buffer][0] != gCropSize[2] || gpal_ImageBuffSize[buffer][1] != gCropSize[3])
+        return -1;
+    if (start < 0 || end < 0) return -2;
+    if (end < start) return -3;
+    static const RebuildCodes codes = {-4, -5, -6, -7};
+    PalRect crop = {gCropSize[0], gCropSize[1], gCropSize[2], gCropSize[3]};
+    Picture pic;
+    int64_t result = rebuild(path, start, end, true, codes, &crop, &pic);
+    if (result < 0) return result;
+    unsigned char* dst = gpal_ImageBuffBits[buffer];
+    const int bw = gpal_ImageBuffSize[buffer][0];
+    for (int i = 0; i < crop.h; i++) {
+        const unsigned char* src = pic.bits + ((size_t)(crop.y + i) * (size_t)pic.w + (size_t)crop.x) * 3;
+        unsigned char* row = dst + (size_t)i * (size_t)bw * 4;
+        for (int k = 0; k < crop.w; k++) {
+            row[k * 4 + PAL_B] = src[k * 3 + 0];
+            row[k * 4 + PAL_G] = src[k * 3 + 1];
+            row[k * 4 + PAL_R] = src[k * 3 + 2];
+        }
+    }
+    free(pic.bits);
+    return result;
+}
+
+int64_t demoRecframeCroppedToMembuff(const char* path, int64_t start, int64_t end,
+                                     const PalRect* rect, unsigned char* out,
+                                     int bytesPerPixel, int keepBlueFirst)
+{
+    if (end < 0 || start < 0) return -1;
+    if (end < start) return -2;
+    static const RebuildCodes codes = {-3, -4, -5, -7};
+    bool wantPixels = out != nullptr;
+    if (wantPixels && (rect == nullptr || (bytesPerPixel != 3 && bytesPerPixel != 4)))
+        return REBUILD_ERR_AREA;
+    Picture pic;
+    int64_t result = rebuild(path, start, end, wantPixels, codes, rect, &pic);
+    if (result < 0 || !wantPixels) return result;
+    const int bpp = bytesPerPixel;
+    const int c0 = keepBlueFirst == 1 ? 0 : 2;
+    const int c2 = keepBlueFirst == 1 ? 2 : 0;
+    for (int k = 0; k < rect->h; k++) {
+        const unsigned char* src = pic.bits + ((size_t)(rect->y + k) * (size_t)pic.w + (size_t)rect->x) * 3;
+        unsigned char* dst = out + (size_t)k * (size_t)rect->w * bpp;
+        if (bpp == 3 && c0 == 0) {
+            memcpy(dst, src, (size_t)rect->w * 3);
+            continue;
+        }
+        for (int l = 0; l < rect->w; l++) {
+            dst[0] = src[c0];
+            dst[1] = src[1];
+            dst[2] = src[c2];
+            if (bpp == 4) dst[3] = 255;
+            dst += bpp;
+            src += 3;
+        }
+    }
+    free(pic.bits);
+    return result;
+}

@@ -1,0 +1,327 @@
+// Compressed line stack: the coder (previous-row and search modes) and the
+// expander. Both keep the rows a reference may name in memory (the first H
+// rows and the last H rows) so that the search windows and the expansion of
+// a search-mode stack never seek in a file.
+#include "line_stack.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "engine/demo_model.h"
+#include "engine/pkg/pkg_io.h"
+#include "engine/pkg/row_pool.h"
+#include "platform/pal.h"
+
+namespace {
+
+// Pixels in which a and b differ, counting stops once it reaches limit.
+int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
+{
+    int count = 0, x = 0;
+    // Eight pixels (24 bytes) at a time while they are equal.
+    while (x + 8 <= w) {
+        uint64_t p[3], q[3];
+        memcpy(p, a + x * 3, 24);
+        memcpy(q, b + x * 3, 24);
+        if (((p[0] ^ q[0]) | (p[1] ^ q[1]) | (p[2] ^ q[2])) != 0) {
+            for (int k = x; k < x + 8; k++) {
+                const unsigned char* s = a + k * 3;
+                const unsigned char* t = b + k * 3;
+                if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
+                    if (++count >= limit) return count;
+                }
+            }
+        }
+        x += 8;
+    }
+    for (; x < w; x++) {
+        const unsigned char* s = a + x * 3;
+        const unsigned char* t = b + x * 3;
+        if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
+            if (++count >= limit) return count;
+        }
+    }
+    return count;
+}
+
+// Rows a reference may name, kept in memory: rows 0..keep-1 and the last
+// keep + 1 rows in a ring.
+struct RowCache {
+    size_t rowBytes = 0;
+    int64_t keep = 0;
+    std::vector<unsigned char> head;
+    std::vector<unsigned char> ring;
+    void init(size_t rb, int64_t k)
+    {
+        rowBytes = rb;
+        keep = k < 1 ? 1 : k;
+        head.assign(rowBytes * (size_t)keep, 0);
+        ring.assign(rowBytes * (size_t)(keep + 1), 0);
+    }
+    unsigned char* ringRow(int64_t j) { return ring.data() + (size_t)(j % (keep + 1)) * rowBytes; }
+    void store(int64_t j, const unsigned char* row)
+    {
+        if (j < keep) memcpy(head.data() + (size_t)j * rowBytes, row, rowBytes);
+        memcpy(ringRow(j), row, rowBytes);
+    }
+    // The row in memory, or null when it has left both windows.
+    const unsigned char* row(int64_t j, int64_t newest)
+    {
+        if (j < keep) return head.data() + (size_t)j * rowBytes;
+        if (j <= newest && newest - j <= keep) return ringRow(j);
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
+                          int previousRowOnly)
+{
+    if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
+    FILE* in = fopen(stackPath, "rb");
+    if (in == nullptr) return LS_ERR_OPEN;
+    const size_t rb = (size_t)width * 3;
+    int64_t size = pkgSeek(in, 0, SEEK_END) == 0 ? pkgTell(in) : -1;
+    if (size < 0 || pkgSeek(in, 0, SEEK_SET) != 0) {
+        fclose(in);
+        return LS_ERR_SHORT;
+    }
+    if (size % (int64_t)rb != 0) {
+        fclose(in);
+        return LS_ERR_RECORD;
+    }
+    FILE* out = fopen(outPath, "wb");
+    if (out == nullptr) {
+        fclose(in);
+        return LS_ERR_WRITE;
+    }
+    setvbuf(in, nullptr, _IOFBF, 1 << 20);
+    setvbuf(out, nullptr, _IOFBF, 1 << 20);
+    const int64_t R = size / (int64_t)rb;
+    const int64_t H = height < 1 ? 1 : height;
+    const bool search = previousRowOnly != 1;
+    const int M = (width + 7) / 8;
+    RowCache cache;
+    cache.init(rb, search ? H : 1);
+    std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
+    int rc = LS_OK;
+    for (int64_t m = 0; m < R && rc == LS_OK; m++) {
+        if (fread(cur.data(), 1, rb, in) != rb) {
+            rc = LS_ERR_SHORT;
+            break;
+        }
+        if (m == 0) {
+            if (fwrite(cur.data(), 1, rb, out) != rb) rc = LS_ERR_WRITE;
+            cache.store(0, cur.data());
+            continue;
+        }
+        if (m % 100 == 0) {
+            int p = (int)(m * 1000 / R);
+            gProgressDecaPercent = p < 1 ? 1 : p;
+        }
+        int64_t r = m - 1;
+        const unsigned char* ref = cache.row(m - 1, m - 1);
+        int best = diffPixels(cur.data(), ref, width, INT_MAX);
+        int64_t c = 0;
+        if (search && best >= 2) {
+            for (; c < H && c < m - 1 && best >= 2; c++) {
+                int d = diffPixels(cur.data(), cache.row(c, m - 1), width, best);
+                if (d < best) {
+                    best = d;
+                    r = c;
+                }
+            }
+            for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
+                int d = diffPixels(cur.data(), cache.row(j, m - 1), width, best);
+                if (d < best) {
+                    best = d;
+                    r = j;
+                }
+                c = j + 1;
+            }
+        }
+        if (best == 0) printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)c, (long long)m);
+        ref = cache.row(r, m - 1);
+        unsigned char* p = rec.data();
+        pkgPutBE24(p, (uint32_t)r);
+        unsigned char* mask = p + 3;
+        memset(mask, 0, (size_t)M);
+        unsigned char* px = mask + M;
+        for (int x = 0; x < width; x++) {
+            const unsigned char* s = cur.data() + x * 3;
+            const unsigned char* t = ref + x * 3;
+            if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
+                mask[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+                memcpy(px, s, 3);
+                px += 3;
+            }
+        }
+        size_t n = (size_t)(px - p);
+        if (fwrite(p, 1, n, out) != n) rc = LS_ERR_WRITE;
+        cache.store(m, cur.data());
+    }
+    fclose(in);
+    if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
+    return rc;
+}
+
+int compressStackFileViaLineRefs(int previousRowOnly)
+{
+    char stackPath[PAL_PATH_MAX], outPath[PAL_PATH_MAX], msg[300];
+    const int W = gCropSize[2];
+    if (W < 1 || W > LS_MAX_WIDTH) {
+        snprintf(msg, sizeof msg, "The crop width %d is outside the package's limit of %d", W,
+                 LS_MAX_WIDTH);
+        return pkgRefuse(LS_ERR_WIDTH, msg);
+    }
+    if (pkgDemoFolderFile(stackPath, sizeof stackPath, "tmpStackDat.tmp") != 0 ||
+        pkgFileSize(stackPath) < 0)
+        pkgFatal("Compress Package Fail", "Compr PKG Error 002");
+    if (pkgDemoFolderFile(outPath, sizeof outPath, "tmpStackCompr.tmp") != 0)
+        pkgFatal("Compress Package Fail", "Compr PKG Error 004");
+    int rc = lineStackCompressFile(stackPath, outPath, W, gCropSize[3], previousRowOnly);
+    if (rc == LS_ERR_OPEN || rc == LS_ERR_SHORT) pkgFatal("Compress Package Fail", "Compr PKG Error 002");
+    if (rc == LS_ERR_WRITE) pkgFatal("Compress Package Fail", "Compr PKG Error 004");
+    if (rc == LS_ERR_RECORD) {
+        snprintf(msg, sizeof msg, "The row stack is not made of whole rows of %d pixels", W);
+        return pkgRefuse(rc, msg);
+    }
+    return rc;
+}
+
+namespace {
+
+// Reads the piece in large slices, never past its end.
+struct PieceReader {
+    FILE* f;
+    int64_t left;            // bytes of the piece not yet taken from the file
+    std::vector<unsigned char> buf;
+    size_t pos = 0, len = 0;
+    bool shortRead = false;
+    // Makes n bytes available at data(); false when the piece or the file ends first.
+    bool need(size_t n)
+    {
+        if (len - pos >= n) return true;
+        memmove(buf.data(), buf.data() + pos, len - pos);
+        len -= pos;
+        pos = 0;
+        if (buf.size() < n) buf.resize(n);
+        while (len < n && left > 0) {
+            size_t want = buf.size() - len;
+            if ((int64_t)want > left) want = (size_t)left;
+            size_t got = fread(buf.data() + len, 1, want, f);
+            len += got;
+            left -= (int64_t)got;
+            if (got < want) {
+                shortRead = true;
+                break;
+            }
+        }
+        return len - pos >= n;
+    }
+    const unsigned char* data() const { return buf.data() + pos; }
+    bool exhausted() const { return left == 0 && pos == len; }
+};
+
+}  // namespace
+
+int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint,
+                    std::atomic<int>* progress, int64_t* rowsOut)
+{
+    if (rowsOut) *rowsOut = 0;
+    if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
+    const size_t rb = (size_t)width * 3;
+    const int M = (width + 7) / 8;
+    if (size < (int64_t)rb) return LS_ERR_SHORT;
+    if (pkgSeek(out, 0, SEEK_END) != 0) return LS_ERR_WRITE;
+    const int64_t P = pkgTell(out);
+    if (P < 0) return LS_ERR_WRITE;
+
+    PieceReader rd{in, size, std::vector<unsigned char>(1 << 20)};
+    int hint = heightHint < 1 ? 1 : heightHint > 2999 ? 2999 : heightHint;
+    RowCache cache;
+    cache.init(rb, hint);
+    // Output rows collect here and go to the file in large writes.
+    std::vector<unsigned char> pending;
+    pending.reserve(4u << 20);
+    int64_t written = 0;     // rows already in the file
+    std::vector<unsigned char> row(rb), back(rb);
+    auto flush = [&]() -> bool {
+        if (pending.empty()) return true;
+        bool ok = fwrite(pending.data(), 1, pending.size(), out) == pending.size();
+        written += (int64_t)(pending.size() / rb);
+        pending.clear();
+        return ok && fflush(out) == 0;
+    };
+    auto finish = [&](int rc, int64_t rows) {
+        if (!flush() && rc == LS_OK) rc = LS_ERR_WRITE;
+        if (rowsOut) *rowsOut = rows;
+        if (rc == LS_OK && progress) *progress = 94;
+        return rc;
+    };
+
+    if (!rd.need(rb)) return finish(LS_ERR_SHORT, 0);
+    memcpy(row.data(), rd.data(), rb);
+    rd.pos += rb;
+    cache.store(0, row.data());
+    pending.insert(pending.end(), row.begin(), row.end());
+    int64_t used = (int64_t)rb;
+    int lastShown = -1;
+    int64_t m = 1;
+    for (; used < size; m++) {
+        if (progress) {
+            int v = (int)(used * 90 / size);
+            if (v != lastShown) {
+                *progress = v;
+                lastShown = v;
+            }
+        }
+        if (!rd.need(3 + (size_t)M)) return finish(rd.shortRead ? LS_ERR_SHORT : LS_ERR_RECORD, m);
+        const unsigned char* p = rd.data();
+        int64_t r = pkgGetBE24(p);
+        const unsigned char* mask = p + 3;
+        int count = 0;
+        for (int k = 0; k < M; k++) count += __builtin_popcount(mask[k]);
+        if (!rd.need(3 + (size_t)M + 3 * (size_t)count))
+            return finish(rd.shortRead ? LS_ERR_SHORT : LS_ERR_RECORD, m);
+        p = rd.data();
+        mask = p + 3;
+        if (r >= m) return finish(LS_ERR_REF, m);
+        if (r != m - 1) {
+            const unsigned char* src = cache.row(r, m - 1);
+            if (src == nullptr) {
+                // Left both windows: still pending, or read back from the file.
+                if (r >= written) {
+                    src = pending.data() + (size_t)(r - written) * rb;
+                } else {
+                    if (pkgSeek(out, P + r * (int64_t)rb, SEEK_SET) != 0 ||
+                        fread(back.data(), 1, rb, out) != rb || pkgSeek(out, 0, SEEK_END) != 0)
+                        return finish(LS_ERR_WRITE, m);
+                    src = back.data();
+                }
+            }
+            memcpy(row.data(), src, rb);
+        }
+        const unsigned char* px = mask + M;
+        for (int k = 0; k < M; k++) {
+            unsigned bits = mask[k];
+            while (bits != 0) {
+                int b = __builtin_clz(bits) - 24;   // bit 7 first
+                bits &= ~(0x80u >> b);
+                int x = k * 8 + b;
+                if (x < width) memcpy(row.data() + (size_t)x * 3, px, 3);
+                px += 3;
+            }
+        }
+        size_t recLen = 3 + (size_t)M + 3 * (size_t)count;
+        rd.pos += recLen;
+        used += (int64_t)recLen;
+        if (used > size) return finish(LS_ERR_RECORD, m);
+        cache.store(m, row.data());
+        pending.insert(pending.end(), row.begin(), row.end());
+        if (pending.size() >= (4u << 20) && !flush()) return finish(LS_ERR_WRITE, m + 1);
+    }
+    return finish(LS_OK, m);
+}

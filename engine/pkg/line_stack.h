@@ -1,0 +1,40 @@
+// CompressedLineStack (tmpStackCompr.tmp): the LineStack coded row by row
+// against an earlier row. Record 0 is row 0 raw; record m is a 3-byte
+// big-endian reference row r < m, a mask of ceil(W / 8) bytes (bit 7 first:
+// the pixel differs from row r) and the 3 bytes of each marked pixel.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+enum {
+    LS_MAX_WIDTH = 3999,
+    LS_OK = 0,
+    LS_ERR_WIDTH = -2,       // row width outside 1..3999
+    LS_ERR_SHORT = -3,       // the input ends before the piece does
+    LS_ERR_RECORD = -4,      // a record runs past the end of the piece, or a partial row
+    LS_ERR_REF = -5,         // a reference row at or beyond the row being built
+    LS_ERR_WRITE = -6,       // the output cannot be written or read back
+    LS_ERR_OPEN = -7,
+};
+
+// Compresses tmpStackDat.tmp of the demo's folder into tmpStackCompr.tmp:
+// previousRowOnly 1 = every row against the row before it, any other value =
+// search the nearest rows for the reference with the fewest differing pixels.
+// Publishes gProgressDecaPercent but leaves the final 1000 to the caller.
+// 0, or a negative code after an alert (crop width beyond the limit, a stack
+// that is not whole rows).
+int compressStackFileViaLineRefs(int previousRowOnly);
+
+// The coder on named files, without alerts: width W, search window height.
+int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
+                          int previousRowOnly);
+
+// Decodes size bytes of a CompressedLineStack from the current position of in
+// and appends the rows to out (opened for appending and reading). Rows are
+// width pixels; heightHint (the crop height) sizes the rows kept in memory for
+// references; older references are read back from out. progress, when given,
+// gets used x 90 / size as it changes and 94 at the end. LS_OK or LS_ERR_*.
+int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint,
+                    std::atomic<int>* progress, int64_t* rowsOut);

@@ -1,0 +1,108 @@
+// What the platform layer's shared files and a system binding call in each
+// other: the reset functions that start-up runs, the decoded-event record
+// that the binding hands to the shared dispatch, and the binding's hooks
+// (prefix palsys_). No system header is included here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pal.h"
+
+// ---------------------------------------------------------------- resets run by pal_InitPAL
+
+void pal_ResetBuffers();      // buffers 0..8 absent (buffers)
+void pal_ResetClickables();   // all clickable rectangles free (clickable rectangles)
+void pal_ResetFontTable();    // entries 1..6 filled, the others nameless (fonts)
+void pal_ResetTextEdit();     // slots free, no field current, selection {-1,-1}, not selecting
+void pal_ResetTimers();       // timers 1..5 off, no pending ticks (timers)
+
+// ---------------------------------------------------------------- decoded events
+
+// One system event after the binding decoded it, before the shared dispatch
+// routes it (text fields, the secondary-click rule, the handler).
+enum {
+    PALSYS_NONE = 0,     // nothing for the handler (also: wait timed out)
+    PALSYS_PRESS,        // x, y content pixels; control/command held at the press
+    PALSYS_RELEASE,      // x, y
+    PALSYS_MOVE,         // x, y
+    PALSYS_KEY,          // key: the mapped key event (code 203 or 0)
+    PALSYS_EXPOSE,       // the window needs buffer 0 again
+    PALSYS_CLOSED,       // the user closed the window; it no longer exists
+    PALSYS_TIMER,        // timer: 1..5
+    PALSYS_USER,         // user: a posted event delivered as it stands
+    PALSYS_FAILED,       // receiving events failed
+};
+
+struct PalSysEvent {
+    int kind;
+    int x, y;
+    int control, command;   // PALSYS_PRESS only
+    int timer;              // PALSYS_TIMER only
+    PalEvent key;           // PALSYS_KEY: already through pal_MapKeyToEventCode
+    PalEvent user;          // PALSYS_USER
+};
+
+// The one dispatch shared by the real loop and the test hooks. Fills rec and
+// name as the handler sees them; answers the handler's result, or
+// PAL_NOT_DELIVERED when the handler was not called.
+enum { PAL_NOT_DELIVERED = -32768 };
+int pal_DispatchSysEvent(const PalSysEvent* se, PalEvent* rec, char* name);
+
+// Opens a screen in the window just made: gpal_WinSize, buffer 0, the
+// handler current with nothing marked, its init event, show (may be null),
+// and the copy when init answered 11.
+void pal_StartScreen(int width, int height, int mode, ScreenHandler handler, void (*show)());
+
+// Ends the window after a handler answered 99 (trace, close, buffer 0 freed);
+// returns code when it is 0 or more, ends the program otherwise.
+int pal_LeaveWindow(int code);
+
+// The user closed the window and the handler answered: ends the program.
+[[noreturn]] void pal_WindowClosedByUser(int answer);
+
+// Turns a posted PalEvent into a decoded event (101/102/115 become press,
+// release and move at x, y; 32 a tick of timer x; anything else is delivered
+// as it stands).
+void pal_PostedToSysEvent(const PalEvent* posted, PalSysEvent* out);
+
+// gpal_ExePath, gpal_ProgPath, gpal_AppPath and gpal_PlatformFlag (20, or 25
+// inside a ".app/Contents/MacOS/" folder) from the program's full path.
+void pal_SetProgramPaths(const char* exePath);
+
+// Where the content's top left corner goes for pal_RunWindow, given the
+// usable desktop area: the Mac places a given y at the title bar's top, the
+// content 22 pixels lower; -1 centres on that axis.
+void pal_PlaceWindow(int mode, int x, int y, int width, int height, const PalBounds* area,
+                     int* left, int* top);
+
+// ---------------------------------------------------------------- timer bookkeeping
+
+int64_t pal_TimerNowMs();                    // the timers' clock (monotonic, or the test clock)
+int pal_TimerMsToNextDeadline();             // -1 when no timer is armed; 0 when one is due
+int pal_TimerCollectDue();                   // marks due timers pending (one tick each); count
+int pal_TimerTakePendingTick();              // a timer number with a pending tick (cleared), or 0
+
+// ---------------------------------------------------------------- window state
+
+extern int gpal_WinMode;                     // mode of the open window
+extern int gpal_TestMode;                    // 1 while a test drives a windowless screen
+extern int gpal_TestModifierHeld;            // test stand-in for Control/Command at a press
+
+// ---------------------------------------------------------------- binding hooks
+
+// Full path of the running program into out (size bytes); 0, or -1 when it
+// cannot be read or does not fit.
+int palsys_GetExePath(char* out, int size);
+
+// Opens the window with its content at (left, top) in screen pixels; returns
+// a non-zero id, or 0 on failure. Not shown yet.
+intptr_t palsys_OpenWindow(int mode, int left, int top, int width, int height,
+                           const char* title);
+void palsys_ShowWindow();                    // map, raise and focus
+void palsys_CloseWindow();                   // destroy if it still exists
+// Waits at most timeoutMs (-1: no limit) for one event and decodes it.
+void palsys_WaitNextEvent(PalSysEvent* out, int timeoutMs);
+// Thread-safe: queues an event for the window's loop and wakes it.
+void palsys_PostEvent(const PalEvent& ev);
+// Shows the alert window on the calling thread; returns when answered (0).
+int palsys_ShowAlertWindow(const char* header, const char* body);

@@ -1,0 +1,41 @@
+// Hooks that let tests drive screens without a window or a person: a
+// windowless screen fed with events through the real dispatch, a settable
+// clock for the timers, and the timers' due ticks on demand.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pal.h"
+
+// The handler was not called for the event (value returned by pal_TestSendEvent).
+enum { PAL_TEST_NOT_DELIVERED = -32768 };
+
+// A windowless screen: buffer 0 of that size, gpal_WinID a non-zero stand-in,
+// the handler current and sent its init event; copies to the window do
+// nothing. Alerts are shown (or logged) on the calling thread.
+void pal_TestAttachHandler(int width, int height, ScreenHandler handler);
+
+// Runs the event through the loop's own dispatch (codes 101, 102, 115: press,
+// release and move at x, y with the hit test and text-field routing; 32: a
+// tick of timer x; 203 and 0: a key event as pal_MapKeyToEventCode made it;
+// -1: the window closed; anything else as it stands) and returns the
+// handler's answer, or PAL_TEST_NOT_DELIVERED. An answer of 99 leaves the
+// screen as the loop does (trace, buffer 0 freed, gpal_WinID 0; a negative
+// code ends the program).
+int pal_TestSendEvent(PalEvent ev);
+
+// The event record as the handler last left it.
+PalEvent pal_TestLastEvent();
+
+// Control or Command held at the next presses (the secondary-click rule).
+void pal_TestSetModifierHeld(int held);
+
+// Ends the windowless screen (buffer 0 freed, gpal_WinID 0).
+void pal_TestDetach();
+
+// The timers' clock in milliseconds (null: the monotonic clock again).
+void pal_TimerSetClock(int64_t (*nowMs)());
+
+// Delivers the ticks due by the timers' clock through the dispatch; returns
+// how many ticks were dispatched.
+int pal_TestFireDueTimers();

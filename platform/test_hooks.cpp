@@ -1,0 +1,70 @@
+// Test hooks: a windowless screen driven through the same dispatch as the
+// real event loop.
+#include <cstring>
+
+#include "platform/pal.h"
+#include "platform/pal_internal.h"
+#include "platform/pal_test.h"
+
+static PalEvent sRecord = {1, 0, 0, 0};
+
+void pal_TestAttachHandler(int width, int height, ScreenHandler handler) {
+    gpal_TestMode = 1;
+    gpal_TestModifierHeld = 0;
+    gpal_WinID = 0x7e57;
+    sRecord = {1, width, height, 0};
+    pal_StartScreen(width, height, 1, handler, nullptr);
+}
+
+void pal_TestSetModifierHeld(int held) { gpal_TestModifierHeld = held; }
+
+PalEvent pal_TestLastEvent() { return sRecord; }
+
+static int dispatch(const PalSysEvent* se) {
+    char name[PAL_NAME_MAX];
+    int answer = pal_DispatchSysEvent(se, &sRecord, name);
+    if (se->kind == PALSYS_CLOSED) pal_WindowClosedByUser(answer);
+    if (answer == PAL_NOT_DELIVERED) return PAL_TEST_NOT_DELIVERED;
+    if (answer == 99) {
+        pal_LeaveWindow(sRecord.code);
+    } else if (answer == 11) {
+        pal_UpdateWindowFromBuffer(nullptr);
+    }
+    return answer;
+}
+
+int pal_TestSendEvent(PalEvent ev) {
+    PalSysEvent se;
+    memset(&se, 0, sizeof se);
+    if (ev.code == 203 || ev.code == 0) {
+        se.kind = PALSYS_KEY;
+        se.key = ev;
+    } else if (ev.code == -1) {
+        se.kind = PALSYS_CLOSED;
+    } else {
+        pal_PostedToSysEvent(&ev, &se);
+        if (se.kind == PALSYS_PRESS) se.control = gpal_TestModifierHeld;
+    }
+    return dispatch(&se);
+}
+
+int pal_TestFireDueTimers() {
+    pal_TimerCollectDue();
+    int count = 0;
+    for (int n; (n = pal_TimerTakePendingTick()) != 0; count++) {
+        PalSysEvent se;
+        memset(&se, 0, sizeof se);
+        se.kind = PALSYS_TIMER;
+        se.timer = n;
+        dispatch(&se);
+    }
+    return count;
+}
+
+void pal_TestDetach() {
+    if (gpal_WinID != 0) pal_DestroyWinBuff(0);
+    gpal_WinID = 0;
+    gpal_CurrentEventHandler = nullptr;
+    gpal_TestMode = 0;
+    gpal_TestModifierHeld = 0;
+}

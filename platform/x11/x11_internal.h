@@ -1,0 +1,50 @@
+// What the X11 binding's files share: the connections, the program window,
+// atoms, error trapping and the hooks between the event decoder and the
+// window, keys, copy and clipboard files. Only platform/x11/ includes it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/pal_internal.h"
+
+// The window thread's connection, opened on first use (XInitThreads first);
+// null when there is no display. Other threads open their own with
+// palx_OpenDisplay and close it with XCloseDisplay.
+Display* palx_Display();
+Display* palx_OpenDisplay();
+
+// The program window on palx_Display(), 0 when there is none.
+Window palx_Window();
+
+Atom palx_Atom(Display* d, const char* name);
+// 1 when a window manager that follows the EWMH conventions runs.
+int palx_HaveWindowManager(Display* d);
+
+// Errors on this thread's requests between the two calls are remembered
+// instead of reported; palx_UntrapErrors syncs and answers 1 when one came.
+void palx_TrapErrors();
+int palx_UntrapErrors(Display* d);
+
+// Events on the window thread's connection for windows other than the
+// program window (the clipboard's hidden window, for one) go to this hook
+// when it is set.
+extern void (*gpalx_ForeignEventHook)(XEvent* ev);
+
+// x11_keys.cpp: a key press into a decoded key event; 0 when it is dropped
+// (modifier keys alone).
+int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out);
+
+// x11_window.cpp: moves the window while button 1 stays down after a press on
+// the drag rows; returns when the move is over or handed to the window manager.
+void palx_DragWindow(XButtonEvent* press);
+// Marks the program window as destroyed by someone else.
+void palx_WindowGone();
+
+// x11_windowcopy.cpp: drops the shadow image (the window is closing).
+void palx_ReleaseWindowCopy();
+
+// Sets a window's title (WM_NAME and the UTF-8 _NET_WM_NAME).
+void palx_SetTitle(Display* d, Window w, const char* title);
+
+// Mac Roman text to UTF-8 (bounded, always terminated).
+void palx_MacRomanToUtf8(const char* in, char* out, int size);

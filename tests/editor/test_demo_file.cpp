@@ -1,0 +1,350 @@
+// The demo data file: exact layout, save-load-save identity, version 0,
+// refusals that leave the tables alone, and the safe save.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/demo_file.h"
+#include "engine/demo_model.h"
+#include "support/demo_checker.h"
+#include "support/demo_writer.h"
+#include "support/recgen.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put(Bytes& b, uint64_t v, int n)
+{
+    for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
+}
+
+struct DemoFile : ::testing::Test {
+    std::string dir, path;
+    void SetUp() override
+    {
+        dir = demoTestDir("dmd");
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", dir.c_str());
+        snprintf(gCurrDemoName, DEMO_PATH_BYTES, "Sample");
+        std::string folder = dir + "/Demos/Sample";
+        ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+        path = folder + "/Sample.DMD";
+    }
+    // Tables with the values that stretch the encodings.
+    void fillEdgeValues()
+    {
+        demoInitDatastores();
+        gHeaderCount = 4;
+        int header[4] = {demoStoreNewTextValue("10,20,300,200\r\n"), 7, 3, 1};
+        memcpy(gHeaderData, header, sizeof header);
+        int note = demoStoreNewTextValue("a note");
+        demoStoreNewTextValue("freed later");
+        demoStoreNewTextValue(std::string(998, 'w').c_str());
+        demoDeleteTextValue(11);
+        gFrameCount = 3;
+        gFrameData[0] = FrameRecord{0, 0, 0, 0, 0, DEMO_NONE, DEMO_NONE};
+        gFrameData[1] = FrameRecord{9, 1, 5000000000LL, 5000123456LL, note, -999, 12};
+        gFrameData[2] = FrameRecord{0, 16777215, 1099511627775LL, 1099511627775LL, note, 8388608, -8388607};
+        gInstrCount = 3;
+        gInstrData[0] = InstrRecord{0, -1, 'L', 1, 2, 3, 4};
+        gInstrData[1] = InstrRecord{1, 2, 'K', 0, 0, 0, 0};
+        gInstrData[2] = InstrRecord{2, -1, 'T', 8388608, -8388607, -1, 0};
+    }
+};
+
+TEST_F(DemoFile, SaveWritesTheVersion4Layout)
+{
+    demoInitDatastores();
+    gHeaderCount = 2;
+    gHeaderData[0] = 9;
+    gHeaderData[1] = 0x123456;
+    demoStoreNewTextValue("hi");
+    gFrameCount = 1;
+    gFrameData[0] = FrameRecord{9, 2, 0x0102030405LL, 6, 0, -999, -1};
+    gInstrCount = 1;
+    gInstrData[0] = InstrRecord{0, -1, 'L', 1, 2, 3, 4};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(trace, " save:gHeaderData[0]=9  save:gHeaderData[1]=1193046 ");
+
+    Bytes want = {0xFF, 4};
+    put(want, 2, 3);
+    put(want, 9, 3);
+    put(want, 0x123456, 3);
+    put(want, 1, 3);
+    put(want, 9, 3);
+    put(want, 2, 3);
+    put(want, 0x0102030405LL, 5);
+    put(want, 6, 5);
+    put(want, 0, 3);
+    Bytes tail = {0xFF, 0xFC, 0x19, 0xFF, 0xFF, 0xFF};
+    want.insert(want.end(), tail.begin(), tail.end());
+    put(want, 1, 3);
+    for (int v : {0, -1, (int)'L', 1, 2, 3, 4}) put(want, (uint32_t)v & 0xFFFFFF, 3);
+    put(want, 10, 3);
+    put(want, 1, 3);
+    put(want, 0, 3);
+    Bytes text(gTxtRecVals[9], gTxtRecVals[9] + 999);
+    want.insert(want.end(), text.begin(), text.end());
+    EXPECT_EQ(recgenReadFile(path), want);
+}
+
+TEST_F(DemoFile, SaveLoadSaveIsByteIdentical)
+{
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    Bytes first = recgenReadFile(path);
+
+    // Scramble everything, then load.
+    gHeaderCount = 0;
+    memset(gHeaderData, 0x55, sizeof gHeaderData);
+    gFrameCount = 0;
+    gInstrCount = 0;
+    demoInitDatastores();
+    ASSERT_EQ(syncFileAndMem(2), 1);
+
+    EXPECT_EQ(gHeaderCount, 4);
+    EXPECT_EQ(gHeaderData[1], 7);
+    ASSERT_EQ(gFrameCount, 3);
+    EXPECT_EQ(gFrameData[1].baseOffset, 5000000000LL);
+    EXPECT_EQ(gFrameData[1].recordOffset, 5000123456LL);
+    EXPECT_EQ(gFrameData[1].noteX, -999);
+    EXPECT_EQ(gFrameData[0].noteY, -999);
+    EXPECT_EQ(gFrameData[2].frameNumber, 16777215);
+    EXPECT_EQ(gFrameData[2].recordOffset, 1099511627775LL);
+    EXPECT_EQ(gFrameData[2].noteX, 8388608);
+    EXPECT_EQ(gFrameData[2].noteY, -8388607);
+    ASSERT_EQ(gInstrCount, 3);
+    EXPECT_EQ(gInstrData[0].target, -1);
+    EXPECT_EQ(gInstrData[2].left, 8388608);
+    EXPECT_EQ(gInstrData[2].top, -8388607);
+    EXPECT_EQ(gHighestUsedTextRec, 13);
+    EXPECT_EQ(gTxtRecData[11][0], 0);
+    char out[DEMO_TEXT_BYTES];
+    ASSERT_EQ(demoGetTextValue(12, out), 0);
+    EXPECT_EQ(std::string(out), std::string(998, 'w'));
+
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    EXPECT_EQ(recgenReadFile(path), first);
+}
+
+TEST_F(DemoFile, ValuesOutsideTheEncodingsDoNotSurvive)
+{
+    fillEdgeValues();
+    gFrameData[0].frameNumber = 16777216;
+    gInstrData[0].left = -8388608;
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    ASSERT_EQ(syncFileAndMem(2), 1);
+    EXPECT_EQ(gFrameData[0].frameNumber, 0);
+    EXPECT_EQ(gInstrData[0].left, 8388608);
+}
+
+TEST_F(DemoFile, HandAssembledVersion0LoadsAndIsSavedAsVersion4)
+{
+    Bytes v0;
+    put(v0, 4, 3);
+    for (int w : {9, 0, 1, 0}) put(v0, w, 3);
+    put(v0, 2, 3);
+    // frame: name, number, base u32, record u32, note, x, y
+    put(v0, 0, 3); put(v0, 0, 3); put(v0, 0, 4); put(v0, 0, 4); put(v0, 0, 3); put(v0, 0xFFFC19, 3); put(v0, 0xFFFC19, 3);
+    put(v0, 10, 3); put(v0, 1, 3); put(v0, 0, 4); put(v0, 0xF0000000u, 4); put(v0, 9, 3); put(v0, 4, 3); put(v0, 0xFFFFFF, 3);
+    put(v0, 1, 3);
+    for (int v : {1, -1, (int)'M', 5, 6, 7, 8}) put(v0, (uint32_t)v & 0xFFFFFF, 3);
+    put(v0, 11, 3);
+    for (const char* t : {"crop", "name"}) {
+        put(v0, 1, 3);
+        put(v0, 0, 3);
+        Bytes text(999, 0);
+        memcpy(text.data(), t, strlen(t));
+        v0.insert(v0.end(), text.begin(), text.end());
+    }
+    ASSERT_TRUE(recgenWriteBytes(v0, path));
+    ASSERT_EQ(syncFileAndMem(2), 1);
+    EXPECT_EQ(gHeaderCount, 4);
+    EXPECT_EQ(gHeaderData[0], 9);
+    EXPECT_EQ(gHeaderData[2], 1);
+    ASSERT_EQ(gFrameCount, 2);
+    EXPECT_EQ(gFrameData[1].recordOffset, 0xF0000000LL);
+    EXPECT_EQ(gFrameData[0].noteX, -999);
+    EXPECT_EQ(gFrameData[1].noteY, -1);
+    EXPECT_EQ(gInstrData[0].type, 'M');
+    char out[DEMO_TEXT_BYTES];
+    ASSERT_EQ(demoGetTextValue(10, out), 0);
+    EXPECT_STREQ(out, "name");
+
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    Bytes v4 = recgenReadFile(path);
+    ASSERT_GE(v4.size(), 2u);
+    EXPECT_EQ(v4[0], 0xFF);
+    EXPECT_EQ(v4[1], 4);
+    EXPECT_EQ(v4.size(), v0.size() + 2 + 2 * 2);
+    ASSERT_EQ(syncFileAndMem(2), 1);
+    EXPECT_EQ(gFrameData[1].recordOffset, 0xF0000000LL);
+}
+
+TEST_F(DemoFile, EmptyTextSectionAndTrailingByte)
+{
+    demoInitDatastores();
+    gHeaderCount = 0;
+    gFrameCount = 0;
+    gInstrCount = 0;
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    Bytes b = recgenReadFile(path);
+    EXPECT_EQ(b, (Bytes{0xFF, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
+
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    Bytes good = recgenReadFile(path);
+    Bytes extra = good;
+    extra.push_back(0);
+    ASSERT_TRUE(recgenWriteBytes(extra, path));
+    gFrameCount = 0;
+    EXPECT_EQ(syncFileAndMem(2), -2);
+    EXPECT_EQ(gFrameCount, 3);  // everything before the extra byte was read
+    EXPECT_EQ(gFrameData[2].recordOffset, 1099511627775LL);
+}
+
+TEST_F(DemoFile, MissingFileGivesMinusOneAndEmptiesTheTextStore)
+{
+    fillEdgeValues();
+    snprintf(gCurrDemoName, DEMO_PATH_BYTES, "Nobody");
+    EXPECT_EQ(syncFileAndMem(2), -1);
+    EXPECT_EQ(gHighestUsedTextRec, 9);
+    EXPECT_EQ(gTxtRecData[9][0], 0);
+    EXPECT_EQ(gFrameCount, 3);
+    EXPECT_EQ(syncFileAndMem(0), 1);
+    EXPECT_EQ(syncFileAndMem(3), 1);
+}
+
+// What the tables hold, for checking that a refused load changed nothing.
+std::string tableDigest()
+{
+    std::string d;
+    auto add = [&](const void* p, size_t n) { d.append((const char*)p, n); };
+    add(&gHeaderCount, sizeof gHeaderCount);
+    add(gHeaderData, sizeof gHeaderData);
+    add(&gFrameCount, sizeof gFrameCount);
+    add(gFrameData, sizeof(FrameRecord) * 4);
+    add(&gInstrCount, sizeof gInstrCount);
+    add(gInstrData, sizeof(InstrRecord) * 4);
+    add(&gHighestUsedTextRec, sizeof gHighestUsedTextRec);
+    add(gTxtRecData, sizeof(int32_t) * 2 * 20);
+    add(gTxtRecVals, (size_t)DEMO_TEXT_BYTES * 20);
+    return d;
+}
+
+TEST_F(DemoFile, RefusedFilesLeaveTablesAndTextStoreAsTheyWere)
+{
+    auto counts = [](int header, int frames, int instrs, int texts) {
+        Bytes b = {0xFF, 4};
+        put(b, header, 3);
+        for (int i = 0; i < header && i < 20; i++) put(b, 0, 3);
+        put(b, frames, 3);
+        put(b, instrs, 3);
+        put(b, texts, 3);
+        return b;
+    };
+    Bytes badVersion = {0xFF, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+    struct { const char* what; Bytes bytes; int want; } cases[] = {
+        {"version 3", badVersion, SFAM_ERR_VERSION},
+        {"version 5", Bytes{0xFF, 5}, SFAM_ERR_VERSION},
+        {"mark alone", Bytes{0xFF}, SFAM_ERR_TRUNCATED},
+        {"ten header words", counts(10, 0, 0, 9), SFAM_ERR_CAPACITY},
+        {"90002 frames", counts(0, 90002, 0, 9), SFAM_ERR_CAPACITY},
+        {"150000 instructions", counts(0, 0, 150000, 9), SFAM_ERR_CAPACITY},
+        {"text count 50000", counts(0, 0, 0, 50000), SFAM_ERR_CAPACITY},
+        {"largest counts, no data", counts(9, 90001, 0, 9), SFAM_ERR_TRUNCATED},
+        {"text count 49999, no slots", counts(0, 0, 0, 49999), SFAM_ERR_TRUNCATED},
+    };
+    fillEdgeValues();
+    const std::string before = tableDigest();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(recgenWriteBytes(c.bytes, path));
+        EXPECT_EQ(syncFileAndMem(2), c.want);
+        EXPECT_TRUE(tableDigest() == before);
+    }
+}
+
+TEST_F(DemoFile, EveryTruncationAndSeededFlipsAreRefusedWithoutHarm)
+{
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    const Bytes good = recgenReadFile(path);
+    const std::string before = tableDigest();
+    for (size_t len = 0; len < good.size(); len++) {
+        ASSERT_TRUE(recgenWriteBytes(Bytes(good.begin(), good.begin() + len), path));
+        int rc = syncFileAndMem(2);
+        ASSERT_LT(rc, 0) << len;
+        ASSERT_NE(rc, SFAM_ERR_OPEN) << len;
+        ASSERT_TRUE(tableDigest() == before) << len;
+    }
+    uint32_t state = 99;
+    for (int i = 0; i < 3000; i++) {
+        Bytes b = good;
+        for (int k = 0; k < 1 + i % 4; k++) {
+            state = state * 1664525u + 1013904223u;
+            b[(state >> 8) % b.size()] ^= (unsigned char)(1u << ((state >> 3) % 8));
+        }
+        ASSERT_TRUE(recgenWriteBytes(b, path));
+        const std::string pre = tableDigest();
+        int rc = syncFileAndMem(2);
+        if (rc < 0 && rc != SFAM_ERR_TRAILING) {
+            ASSERT_TRUE(tableDigest() == pre) << i;
+        }
+        if (rc == 1 || rc == SFAM_ERR_TRAILING) {
+            // Accepted: whatever was loaded lies within the tables.
+            ASSERT_LE(gFrameCount, DEMO_MAX_FRAMES);
+            ASSERT_LE(gInstrCount, DEMO_MAX_INSTRS);
+            ASSERT_LE(gHighestUsedTextRec, DEMO_TEXT_SLOTS);
+            for (int s = 9; s < gHighestUsedTextRec; s++) ASSERT_LT(strnlen(gTxtRecVals[s], DEMO_TEXT_BYTES), (size_t)DEMO_TEXT_BYTES);
+            fillEdgeValues();
+        }
+    }
+}
+
+TEST_F(DemoFile, SaveGoesThroughATemporaryFileAndKeepsNothingElse)
+{
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    Bytes first = recgenReadFile(path);
+    gFrameCount = 1;
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    EXPECT_NE(recgenReadFile(path), first);
+    EXPECT_TRUE(recgenReadFile(path + ".tmp").empty());
+    FILE* f = fopen((path + ".tmp").c_str(), "rb");
+    EXPECT_EQ(f, nullptr);
+    if (f) fclose(f);
+}
+
+TEST_F(DemoFile, FailedSaveAlertsEndsAndLeavesTheOldFile)
+{
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    const Bytes old = recgenReadFile(path);
+    std::string log = dir + "/alerts.log";
+    setenv("VT_ALERT_LOG", log.c_str(), 1);
+    // A directory where the temporary file would go makes the save fail.
+    ASSERT_EQ(system(("mkdir -p '" + path + ".tmp'").c_str()), 0);
+    EXPECT_EXIT(syncFileAndMem(1), ::testing::ExitedWithCode(0), "");
+    unsetenv("VT_ALERT_LOG");
+    EXPECT_EQ(recgenReadFile(path), old);
+    Bytes alert = recgenReadFile(log);
+    EXPECT_EQ(std::string(alert.begin(), alert.end()),
+              "Exiting...\tUnexpected SFAM002 - '" + path + "'\n");
+}
+
+TEST_F(DemoFile, WrittenDemoPassesTheChecker)
+{
+    WrittenDemo d;
+    ASSERT_TRUE(demoWriteSmall(dir, "Checked", 9, 40, 30, &d));
+    EXPECT_EQ(demoCheckFolder(dir, "Checked"), std::vector<std::string>{});
+}
+
+}  // namespace

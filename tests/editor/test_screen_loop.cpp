@@ -1,0 +1,197 @@
+// The editor's start-up and screen loop without windows: the zip guard, the
+// start state, the window chosen per screen code and the order of a pass.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/editor_globals.h"
+#include "editor/screen_loop.h"
+#include "editor/screens.h"
+#include "engine/demo_model.h"
+#include "platform/pal.h"
+#include "support/alert_log.h"
+
+namespace {
+
+TEST(ZipGuard, FindsDotZipInAnyCase) {
+    struct {
+        const char* path;
+        int zipped;
+    } cases[] = {
+        {"/Users/a/Downloads/Vantorile.zip/Vantorile", 1},
+        {"/tmp/X.ZIP", 1},
+        {"/tmp/x.ZiP-folder/p", 1},
+        {"/tmp/zip/p", 0},
+        {"/tmp/x.zi", 0},
+        {".zip", 0},   // four characters or fewer are not searched
+        {"a.zip", 1},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pathLooksZipped(c.path), c.zipped) << c.path;
+}
+
+TEST(ZipGuard, ZippedFolderAlertsAndEnds) {
+    alertLogStart();
+    snprintf(gpal_ProgPath, sizeof gpal_ProgPath, "%s", "/tmp/Archive.Zip/Vantorile");
+    EXPECT_EXIT(checkForUnzipBeforeRun(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(alertLogText(), "Folder is Zipped\tPlease Unzip the folder before running Vantorile.\n");
+    snprintf(gpal_ProgPath, sizeof gpal_ProgPath, "%s", "/tmp/plain/Vantorile");
+    checkForUnzipBeforeRun();   // returns
+    alertLogStop();
+}
+
+TEST(StartUp, WorkingFoldersAndFirstScreen) {
+    testing::internal::CaptureStdout();
+    int first = editorStartUp();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(out, " before statFlag==10 ");
+    EXPECT_EQ(gpal_PlatformFlag, 20);
+    EXPECT_EQ(std::string(gPathToFiles), std::string(gpal_ProgPath) + "/");
+    EXPECT_EQ(std::string(gDemoFilePath), std::string(gPathToFiles) + "Demos/");
+    EXPECT_STREQ(gProdName, "Vantorile (v162)");
+    EXPECT_EQ(gEditorClickPt[8], 0);
+}
+
+TEST(ScreenSpec, FixedScreens) {
+    snprintf(gProdName, sizeof gProdName, "Vantorile (v%d)", 162);
+    struct {
+        int code, w, h;
+        const char* title;
+        ScreenHandler handler;
+    } cases[] = {
+        {10, 900, 600, "Vantorile (v162)", homeScreenHandler},
+        {20, 400, 120, "Ready to Capture - Vantorile", captureScreenHandler},
+        {30, 900, 600, "Ready to Abstract - Vantorile", abstractScreenHandler1},
+        {35, 900, 600, "Ready to Abstract - Vantorile", demoSplashScreenHandler},
+    };
+    for (const auto& c : cases) {
+        EditorWindowSpec spec;
+        ASSERT_EQ(editorPrepareScreen(c.code, &spec), 1);
+        EXPECT_EQ(spec.mode, 1);
+        EXPECT_EQ(spec.x, -1);
+        EXPECT_EQ(spec.y, -1);
+        EXPECT_EQ(spec.width, c.w);
+        EXPECT_EQ(spec.height, c.h);
+        EXPECT_STREQ(spec.title, c.title);
+        EXPECT_EQ(spec.handler, c.handler);
+    }
+    gFrameSize[0] = 1920;
+    EditorWindowSpec spec;
+    editorPrepareScreen(30, &spec);
+    EXPECT_EQ(gFrameSize[0], -1);   // the abstraction reads the size afresh
+    EXPECT_EQ(editorPrepareScreen(25, &spec), 0);
+    EXPECT_EQ(editorPrepareScreen(0, &spec), 0);
+}
+
+TEST(ScreenSpec, PresentingWindowIsCropTimesScale) {
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", "Sales Tour");
+    gCropSize[2] = 1000;
+    gCropSize[3] = 700;
+    gDemoScale = 667;
+    for (int corners : {0, 1}) {
+        gHeaderData[3] = corners;
+        EditorWindowSpec spec;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(editorPrepareScreen(40, &spec), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), " 667,667,466 ");
+        EXPECT_EQ(spec.mode, corners ? 16 : 15);
+        EXPECT_EQ(spec.width, 667);
+        EXPECT_EQ(spec.height, 466);
+        EXPECT_EQ(spec.x, -1);
+        EXPECT_STREQ(spec.title, "Sales Tour - Vantorile");
+        EXPECT_EQ(spec.handler, runDemoHandler);
+    }
+}
+
+TEST(ScreenSpec, EditorWindowResetsEditingState) {
+    alertLogStart();
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", "Tour");
+    gCropSize[2] = 64;
+    gCropSize[3] = 48;
+    gPendingSave = 7;
+    gCurrEditStep = 4;
+    gEditorTabToShow = 2;
+    gPlayerFlags[0] = gPlayerFlags[2] = gPlayerFlags[4] = -1;
+    EditorWindowSpec spec;
+    ASSERT_EQ(editorPrepareScreen(50, &spec), 1);
+    PalBounds area;
+    pal_GetAvailableScreenPixels(1, &area);
+    EXPECT_EQ(spec.mode, 1);
+    EXPECT_EQ(spec.x, area.left);
+    EXPECT_EQ(spec.y, area.top);
+    EXPECT_EQ(spec.width, gEdSizes[6]);
+    EXPECT_EQ(spec.height, gEdSizes[7]);
+    EXPECT_STREQ(spec.title, "Editing 'Tour' - Vantorile");
+    EXPECT_EQ(spec.handler, editDemoHandler);
+    EXPECT_EQ(gPendingSave, 0);
+    EXPECT_EQ(gCurrEditStep, 1);
+    EXPECT_EQ(gEditorTabToShow, 1);
+    EXPECT_EQ(gPlayerFlags[0], 1);
+    EXPECT_EQ(gPlayerFlags[2], 1);
+    EXPECT_EQ(gPlayerFlags[4], 1);
+    EXPECT_EQ(gpal_ImageBuffSize[1][0], 64);
+    EXPECT_EQ(gpal_ImageBuffSize[1][1], 48);
+    EXPECT_NE(gpal_ImageBuffBits[1], nullptr);
+    pal_DestroyWinBuff(1);
+    alertLogStop();
+}
+
+// A stand-in for pal_RunWindow: records the screens opened and answers the
+// next code from a script.
+std::vector<int> gOpened;
+std::vector<int> gScript;
+int scriptedRun(int mode, int x, int y, int w, int h, const char* title, ScreenHandler handler) {
+    int code = 0;
+    if (handler == homeScreenHandler) code = 10;
+    else if (handler == captureScreenHandler) code = 20;
+    else if (handler == abstractScreenHandler1) code = 30;
+    else if (handler == demoSplashScreenHandler) code = 35;
+    else if (handler == runDemoHandler) code = 40;
+    else if (handler == editDemoHandler) code = 50;
+    gOpened.push_back(code);
+    if (gScript.empty()) return 0;
+    int next = gScript.front();
+    gScript.erase(gScript.begin());
+    return next;
+}
+
+TEST(ScreenLoop, PassServesLaterScreensAtOnceAndEarlierOnesNext) {
+    alertLogStart();
+    gCropSize[2] = 100;
+    gCropSize[3] = 100;
+    gDemoScale = 1000;
+    testing::internal::CaptureStdout();
+
+    gOpened.clear();
+    gScript = {20, 10};   // home -> capture prompt in the same pass -> home
+    EXPECT_EQ(editorScreenPass(10, scriptedRun), 10);
+    EXPECT_EQ(gOpened, std::vector<int>({10, 20}));
+
+    gOpened.clear();
+    gScript = {35};       // presenting -> demo start: the next pass
+    EXPECT_EQ(editorScreenPass(40, scriptedRun), 35);
+    EXPECT_EQ(gOpened, std::vector<int>({40}));
+
+    gOpened.clear();
+    gScript = {40, 35, 50, 35, 10, 0};
+    EXPECT_EQ(editorScreenLoop(35, scriptedRun), 0);
+    EXPECT_EQ(gOpened, std::vector<int>({35, 40, 35, 50, 35, 10}));
+
+    gOpened.clear();
+    gScript = {-1};
+    EXPECT_EQ(editorScreenLoop(10, scriptedRun), -1);
+    EXPECT_EQ(gOpened, std::vector<int>({10}));
+
+    gOpened.clear();
+    gScript = {77};       // names no screen: the loop ends
+    EXPECT_EQ(editorScreenLoop(20, scriptedRun), 77);
+    EXPECT_EQ(gOpened, std::vector<int>({20}));
+    testing::internal::GetCapturedStdout();
+    pal_DestroyWinBuff(1);
+    alertLogStop();
+}
+
+}  // namespace

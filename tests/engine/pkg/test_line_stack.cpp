@@ -1,0 +1,215 @@
+// Compressed line stack: exact records for small stacks, the reference the
+// search picks, both modes expanding back byte for byte, and damaged pieces
+// refused by the expander.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/demo_model.h"
+#include "engine/pkg/line_stack.h"
+#include "engine/pkg/row_pool.h"
+#include "support/demo_writer.h"
+#include "support/pkg_support.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+std::string gDir;
+
+Bytes pixelRow(int w, unsigned seed)
+{
+    Bytes r((size_t)w * 3);
+    for (size_t i = 0; i < r.size(); i++) r[i] = (unsigned char)(seed * 31 + i * 7);
+    return r;
+}
+
+void setPixel(Bytes& row, int x, unsigned char b, unsigned char g, unsigned char r)
+{
+    row[x * 3] = b;
+    row[x * 3 + 1] = g;
+    row[x * 3 + 2] = r;
+}
+
+Bytes compress(const Bytes& stack, int w, int h, int previousRowOnly)
+{
+    std::string in = gDir + "/stack", out = gDir + "/compr";
+    pkgTestWrite(in, stack);
+    EXPECT_EQ(lineStackCompressFile(in.c_str(), out.c_str(), w, h, previousRowOnly), LS_OK);
+    return pkgTestRead(out);
+}
+
+// Expands bytes as a piece that starts behind a few unrelated bytes, into an
+// output that already holds some bytes (both as the unwrapper meets them).
+int expand(const Bytes& piece, int w, int hint, Bytes* rows, int64_t size = -1)
+{
+    std::string in = gDir + "/piece", out = gDir + "/out";
+    Bytes file = {1, 2, 3};
+    file.insert(file.end(), piece.begin(), piece.end());
+    pkgTestWrite(in, file);
+    pkgTestWrite(out, Bytes{9, 9});
+    FILE* fi = fopen(in.c_str(), "rb");
+    FILE* fo = fopen(out.c_str(), "a+b");
+    fseek(fi, 3, SEEK_SET);
+    std::atomic<int> progress{0};
+    int rc = lineStackExpand(fi, fo, size < 0 ? (int64_t)piece.size() : size, w, hint, &progress, nullptr);
+    fclose(fi);
+    fclose(fo);
+    Bytes all = pkgTestRead(out);
+    rows->assign(all.begin() + 2, all.end());
+    if (rc == LS_OK) EXPECT_EQ(progress.load(), 94);
+    return rc;
+}
+
+class LineStack : public ::testing::Test {
+protected:
+    void SetUp() override { gDir = demoTestDir("linestack"); }
+};
+
+TEST_F(LineStack, TwoRowsOfTenPixelsGolden)
+{
+    Bytes r0 = pixelRow(10, 1), r1 = r0;
+    setPixel(r1, 0, 1, 2, 3);
+    setPixel(r1, 9, 4, 5, 6);
+    Bytes stack = r0;
+    stack.insert(stack.end(), r1.begin(), r1.end());
+    Bytes want = r0;
+    Bytes rec = {0, 0, 0, 0x80, 0x40, 1, 2, 3, 4, 5, 6};
+    want.insert(want.end(), rec.begin(), rec.end());
+    EXPECT_EQ(compress(stack, 10, 2, 1), want);
+    EXPECT_EQ(compress(stack, 10, 2, 0), want);
+    Bytes back;
+    ASSERT_EQ(expand(want, 10, 2, &back), LS_OK);
+    EXPECT_EQ(back, stack);
+}
+
+TEST_F(LineStack, OneRowCompressesToItself)
+{
+    Bytes r0 = pixelRow(7, 3);
+    EXPECT_EQ(compress(r0, 7, 5, 0), r0);
+    Bytes back;
+    ASSERT_EQ(expand(r0, 7, 5, &back), LS_OK);
+    EXPECT_EQ(back, r0);
+}
+
+TEST_F(LineStack, SearchTakesTheCloserEarlierRow)
+{
+    const int w = 16;
+    Bytes a = pixelRow(w, 1), b = pixelRow(w, 2), c = a;
+    setPixel(c, 5, 0, 0, 0);
+    Bytes stack = a;
+    stack.insert(stack.end(), b.begin(), b.end());
+    stack.insert(stack.end(), c.begin(), c.end());
+    Bytes s = compress(stack, w, 4, 0), p = compress(stack, w, 4, 1);
+    const size_t rec1 = (size_t)w * 3, rec2 = rec1 + 3 + 2 + (size_t)w * 3;
+    EXPECT_EQ(Bytes(s.begin() + rec2, s.begin() + rec2 + 5), (Bytes{0, 0, 0, 0x04, 0x00}));
+    EXPECT_EQ(s.size(), rec2 + 5 + 3) << "one marked pixel against row 0";
+    EXPECT_EQ(Bytes(p.begin() + rec2, p.begin() + rec2 + 3), (Bytes{0, 0, 1}));
+    EXPECT_LT(s.size(), p.size());
+}
+
+// Rows made of a few base rows with scattered changes, all distinct.
+Bytes randomStack(int w, int rows, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Bytes> bases;
+    for (int i = 0; i < 5; i++) bases.push_back(pixelRow(w, rng()));
+    Bytes stack;
+    for (int m = 0; m < rows; m++) {
+        Bytes r = bases[rng() % bases.size()];
+        int changes = 1 + (int)(rng() % 6);
+        for (int k = 0; k < changes; k++) setPixel(r, (int)(rng() % w), rng(), rng(), (unsigned char)m);
+        r[0] = (unsigned char)m;
+        r[1] = (unsigned char)(m >> 8);
+        stack.insert(stack.end(), r.begin(), r.end());
+    }
+    return stack;
+}
+
+TEST_F(LineStack, BothModesExpandBackByteForByte)
+{
+    struct Case {
+        int w, h, rows, hint;
+    } cases[] = {{10, 3, 40, 3}, {801, 6, 60, 6}, {64, 8, 300, 1}, {1, 2, 20, 2}, {33, 50, 200, 7}};
+    for (const Case& c : cases) {
+        for (int mode = 0; mode <= 1; mode++) {
+            SCOPED_TRACE("w " + std::to_string(c.w) + " hint " + std::to_string(c.hint) + " mode " +
+                         std::to_string(mode));
+            Bytes stack = randomStack(c.w, c.rows, (unsigned)c.w * 7 + mode);
+            Bytes comp = compress(stack, c.w, c.h, mode);
+            if (c.w >= 33) EXPECT_LT(comp.size(), stack.size());
+            // Padding bits of the last mask byte stay 0 (width 801: bits 6..0).
+            if (c.w == 801) EXPECT_EQ(comp[801 * 3 + 3 + 100] & 0x7F, 0);
+            Bytes back;
+            ASSERT_EQ(expand(comp, c.w, c.hint, &back), LS_OK);
+            EXPECT_EQ(back, stack);
+        }
+    }
+}
+
+TEST_F(LineStack, ExpanderRefusesDamagedPieces)
+{
+    const int w = 10;
+    Bytes r0 = pixelRow(w, 4);
+    auto withRecord = [&](Bytes rec) {
+        Bytes p = r0;
+        p.insert(p.end(), rec.begin(), rec.end());
+        return p;
+    };
+    Bytes same = withRecord({0, 0, 0, 0, 0});   // row 1 = row 0 (empty mask)
+    Bytes back;
+    ASSERT_EQ(expand(same, w, 4, &back), LS_OK);
+    EXPECT_EQ(Bytes(back.begin() + 30, back.end()), r0);
+
+    struct Case {
+        const char* what;
+        Bytes piece;
+        int width;
+        int64_t size;
+        int want;
+    } cases[] = {
+        {"reference to the row being built", withRecord({0, 0, 1, 0, 0}), w, -1, LS_ERR_REF},
+        {"reference beyond it", withRecord({0, 0, 9, 0, 0}), w, -1, LS_ERR_REF},
+        {"record past the end of the piece", withRecord({0, 0, 0, 0x80, 0, 1, 2}), w, -1, LS_ERR_RECORD},
+        {"file ends before the piece", withRecord({0, 0, 0, 0, 0}), w, 30 + 5 + 10, LS_ERR_SHORT},
+        {"no whole first row", Bytes(r0.begin(), r0.begin() + 20), w, -1, LS_ERR_SHORT},
+        {"width 0", r0, 0, -1, LS_ERR_WIDTH},
+        {"width 4000", r0, 4000, -1, LS_ERR_WIDTH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(expand(c.piece, c.width, 4, &back, c.size), c.want);
+    }
+}
+
+TEST_F(LineStack, DemoFolderStackAndItsRefusals)
+{
+    std::filesystem::create_directories(gDir + "/Demos/S");
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", gDir.c_str());
+    snprintf(gCurrDemoName, DEMO_PATH_BYTES, "S");
+    pkgTestUseAlertLog(gDir);
+    Bytes stack = randomStack(12, 30, 5);
+    pkgTestWrite(gDir + "/Demos/S/tmpStackDat.tmp", stack);
+    gCropSize[2] = 12;
+    gCropSize[3] = 4;
+    ASSERT_EQ(compressStackFileViaLineRefs(0), 0);
+    Bytes back;
+    ASSERT_EQ(expand(pkgTestRead(gDir + "/Demos/S/tmpStackCompr.tmp"), 12, 4, &back), LS_OK);
+    EXPECT_EQ(back, stack);
+
+    // A partial trailing row would be lost: refused.
+    stack.push_back(1);
+    pkgTestWrite(gDir + "/Demos/S/tmpStackDat.tmp", stack);
+    EXPECT_LT(compressStackFileViaLineRefs(1), 0);
+    gCropSize[2] = 4000;
+    EXPECT_LT(compressStackFileViaLineRefs(1), 0);
+    std::vector<std::string> alerts = pkgTestAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_NE(alerts[1].find("3999"), std::string::npos) << alerts[1];
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Test support for the package formats (see pkg_support.h).
+#include "pkg_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/demo_model.h"
+#include "engine/frame_rebuild.h"
+#include "engine/pkg/pkg_globals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string sAlertLog;
+}
+
+std::vector<unsigned char> pkgTestRead(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    return (bool)out;
+}
+
+bool pkgTestExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void pkgTestUseAlertLog(const std::string& dir)
+{
+    sAlertLog = dir + "/alerts.log";
+    remove(sAlertLog.c_str());
+    setenv("VT_ALERT_LOG", sAlertLog.c_str(), 1);
+}
+
+std::vector<std::string> pkgTestAlerts()
+{
+    std::vector<std::string> lines;
+    std::ifstream in(sAlertLog);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+void pkgTestMakeSystemFiles(const std::string& dir)
+{
+    std::string sys = dir + "/zVantorileSystemFiles";
+    fs::create_directories(sys);
+    std::mt19937 rng(42);
+    const char* names[5] = {"BHY", "BHX", "KRX", "KRY", "KRV"};
+    for (int i = 0; i < 5; i++) {
+        std::vector<unsigned char> b(300 + 97 * i);
+        std::string tag = std::string("stand-in ") + names[i] + "\n";
+        for (size_t k = 0; k < b.size(); k++) b[k] = (unsigned char)(rng() % 200 + 1);
+        memcpy(b.data(), tag.data(), tag.size());
+        pkgTestWrite(sys + "/" + names[i], b);
+    }
+    std::vector<unsigned char> jdt(1620180);
+    for (size_t k = 0; k < jdt.size(); k++) jdt[k] = (unsigned char)(k * 7);
+    pkgTestWrite(sys + "/JDT", jdt);
+    snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
+}
+
+int32_t pkgTestEntry(const std::vector<unsigned char>& pkg, size_t start, int n, int w)
+{
+    const unsigned char* p = pkg.data() + start + 10 + 8 * n + 4 * w;
+    return (int32_t)(((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3]);
+}
+
+bool pkgTestFrame(const std::vector<unsigned char>& pkg, size_t start, int f, std::vector<unsigned char>* out)
+{
+    const int64_t W = pkgTestEntry(pkg, start, 19, 0), H = pkgTestEntry(pkg, start, 19, 1);
+    const int64_t N = pkgTestEntry(pkg, start, 18, 0);
+    const int64_t lines = (int64_t)start + pkgTestEntry(pkg, start, 1, 0);
+    const int64_t stack = lines + N * H * 3;
+    if (f < 0 || f >= N || lines + (f + 1) * H * 3 > (int64_t)pkg.size()) return false;
+    out->assign((size_t)(W * H * 3), 0);
+    for (int64_t y = 0; y < H; y++) {
+        const unsigned char* e = pkg.data() + lines + (f * H + y) * 3;
+        int64_t row = ((int64_t)e[0] << 16) | (e[1] << 8) | e[2];
+        int64_t at = stack + row * W * 3;
+        if (at + W * 3 > (int64_t)pkg.size()) return false;
+        memcpy(out->data() + y * W * 3, pkg.data() + at, (size_t)(W * 3));
+    }
+    return true;
+}
+
+void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>* stack,
+                          std::vector<unsigned char>* lines)
+{
+    const int W = gCropSize[2], H = gCropSize[3];
+    const size_t rb = (size_t)W * 3;
+    PalRect crop = {gCropSize[0], gCropSize[1], W, H};
+    std::vector<unsigned char> pic(rb * H);
+    stack->clear();
+    lines->clear();
+    for (int f = 0; f < gFrameCount; f++) {
+        demoRecframeCroppedToMembuff(dmrPath.c_str(), gFrameData[f].baseOffset, gFrameData[f].recordOffset,
+                                     &crop, pic.data(), 3, 1);
+        for (int y = 0; y < H; y++) {
+            size_t rows = stack->size() / rb, k = 0;
+            for (; k < rows; k++)
+                if (memcmp(stack->data() + k * rb, pic.data() + y * rb, rb) == 0) break;
+            if (k == rows) stack->insert(stack->end(), pic.begin() + y * rb, pic.begin() + (y + 1) * rb);
+            lines->push_back((unsigned char)(k >> 16));
+            lines->push_back((unsigned char)(k >> 8));
+            lines->push_back((unsigned char)k);
+        }
+    }
+}

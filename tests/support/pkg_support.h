@@ -1,0 +1,38 @@
+// Test support for the package formats: files as bytes, the alert log, a
+// stand-in zVantorileSystemFiles folder, and reading frames back out of a
+// package the way the presenter assembles them.
+//
+//   std::string dir = demoTestDir("pkg");
+//   pkgTestUseAlertLog(dir);                 // alerts go to dir/alerts.log
+//   pkgTestMakeSystemFiles(dir);             // BHY, BHX, KRX, KRY, KRV, JDT
+//   ... build a package ...
+//   std::vector<unsigned char> f; pkgTestFrame(pkg, 0, frame, &f);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::vector<unsigned char> pkgTestRead(const std::string& path);
+bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes);
+bool pkgTestExists(const std::string& path);
+
+// Points VT_ALERT_LOG at dir/alerts.log (emptied); pkgTestAlerts reads its lines.
+void pkgTestUseAlertLog(const std::string& dir);
+std::vector<std::string> pkgTestAlerts();
+
+// dir/zVantorileSystemFiles with small stand-in programs and a JDT of the
+// size the presenter expects; gPathToFiles becomes dir + "/".
+void pkgTestMakeSystemFiles(const std::string& dir);
+
+// Header entry n, word w, of a package starting at start.
+int32_t pkgTestEntry(const std::vector<unsigned char>& pkg, size_t start, int n, int w);
+// Frame f of the package as W x H x 3 bytes (B, G, R), from the pointer table
+// and the stack; false when an offset or row number points outside the file.
+bool pkgTestFrame(const std::vector<unsigned char>& pkg, size_t start, int f,
+                  std::vector<unsigned char>* out);
+
+// The row pool the slow way (every frame rebuilt from its full record, every
+// row compared with every pool row): the expected stack and pointer table.
+void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>* stack,
+                          std::vector<unsigned char>* lines);
