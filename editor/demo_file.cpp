@@ -226,7 +226,7 @@ int demoSaveDataFile(const char* path)
         putU(b, (uint32_t)in.right, 3);
         putU(b, (uint32_t)in.bottom, 3);
     }
-    putU(b, (uint32_t)gHighestUsedTextRec, 3);
+    putU(b, (uint32_t)textCount, 3);
     for (int i = DEMO_TEXT_FIRST; i < textCount; i++) {
         putU(b, (uint32_t)gTxtRecData[i][0], 3);
         putU(b, (uint32_t)gTxtRecData[i][1], 3);

@@ -65,7 +65,7 @@ static void setSpec(EditorWindowSpec* spec, int mode, int x, int y, int w, int h
 }
 
 int editorPrepareScreen(int code, EditorWindowSpec* spec) {
-    char title[PAL_PATH_MAX];
+    char title[EDITOR_TITLE_BYTES];
     switch (code) {
     case 10:
         setSpec(spec, 1, -1, -1, 900, 600, gProdName, homeScreenHandler);

@@ -4,9 +4,11 @@
 
 #include "platform/pal.h"
 
+enum { EDITOR_TITLE_BYTES = PAL_PATH_MAX + 32 };   // a demo name and the title's words
+
 struct EditorWindowSpec {
     int mode, x, y, width, height;
-    char title[PAL_PATH_MAX];
+    char title[EDITOR_TITLE_BYTES];
     ScreenHandler handler;
 };
 

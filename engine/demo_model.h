@@ -69,10 +69,17 @@ extern int gNoteRect[4];
 extern char gDemoFilePath[DEMO_PATH_BYTES];
 extern char gCurrDemoName[DEMO_PATH_BYTES];
 
-void demoInitDatastores();
-int demoStoreNewTextValue(const char* text);
-int demoUpdateTextValue(int slot, const char* text);
-int demoGetTextValue(int slot, char* out);
-int demoDeleteTextValue(int slot);
+// Text store. Valid slots are 9..49998 for every operation; new texts take 9..49997.
+void demoInitDatastores();                             // all slots free, gHighestUsedTextRec 9
+int demoStoreNewTextValue(const char* text);           // slot; -1 too long (999+), -2 store full
+int demoUpdateTextValue(int slot, const char* text);   // slot; -1 too long, -3 slot outside 9..49998
+int demoGetTextValue(int slot, char* out);             // 0; -1 slot outside, -2 free; out >= 1001 bytes
+int demoDeleteTextValue(int slot);                     // frees 9..49998, ignores others; returns slot
+
+// Fills gCurrInstrList with the frame's instructions in table order and a -1;
+// returns how many were listed (at most DEMO_INSTR_LIST - 1).
 int demoLoadFrameInstructionsToMemory(int frame);
+
+// Field n (0-based) of a comma-separated line as a number; -1 when the line
+// has fewer than n commas. Numbers beyond 64 bits saturate.
 int64_t getLinePosValue(const char* line, int n);

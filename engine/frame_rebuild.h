@@ -15,7 +15,9 @@ enum {
                                  // a screen size unlike the start record's, or a
                                  // rectangle outside the screen
     REBUILD_ERR_TRUNCATED = -9,  // the file ends inside a record
-    REBUILD_ERR_AREA = -10,      // the crop (or rect) is not inside the screen
+    REBUILD_ERR_AREA = -10,      // the crop (or rect) is not inside the screen; for the
+                                 // memory variant also: out given without a rect, or
+                                 // bytesPerPixel other than 3 and 4
     REBUILD_ERR_MEMORY = -11,    // the working picture cannot be allocated
 };
 

@@ -95,8 +95,8 @@ int specialKey(int key, const int* rect) {
     }
 }
 
-// Timer 1: the shown frame's first wait leads on; a wait that belongs to no
-// longer shown frame changes nothing.
+// Timer 1: the shown frame's first wait leads on; a wait that belongs to a
+// frame no longer shown changes nothing.
 int waitTimerTick(const int* rect) {
     for (int i = 0; i < DEMO_INSTR_LIST && gCurrInstrList[i] != -1; i++) {
         int index = gCurrInstrList[i];

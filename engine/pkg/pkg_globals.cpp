@@ -1,7 +1,6 @@
 // Storage for the globals of pkg_globals.h.
 #include "pkg_globals.h"
 
-char gPathToFiles[PAL_PATH_MAX];
 char gPackageName[PAL_TEXTHOLDER];
 char gPackageNotes[PAL_TEXTHOLDER];
 std::atomic<int> gPackageStepNumber{0};

@@ -6,7 +6,8 @@
 
 #include "platform/pal.h"
 
-// The program folder followed by "/" (editor and presenter).
+// The program folder followed by "/": each program that uses the system
+// files (editor, presenter) defines it; the unwrapper does not need it.
 extern char gPathToFiles[PAL_PATH_MAX];
 // The package name (typed on the packaging screen, or read from a payload's
 // trailer) and the splash notes; sized like a text field so that a field's

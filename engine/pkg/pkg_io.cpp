@@ -68,12 +68,6 @@ int pkgDemoFolderFile(char* out, int size, const char* file)
     return n < 0 || n >= size ? -1 : 0;
 }
 
-int pkgSystemFile(char* out, int size, const char* file)
-{
-    int n = snprintf(out, size, "%s%s/%s", gPathToFiles, "zVantorileSystemFiles", file);
-    return n < 0 || n >= size ? -1 : 0;
-}
-
 void pkgFatal(const char* header, const char* body)
 {
     fflush(stdout);

@@ -11,8 +11,8 @@
 #include "platform/x11/x11_internal.h"
 
 static std::once_flag sInitOnce;
+static std::once_flag sMainOnce;
 static Display* sMainDisplay = nullptr;
-static int sMainOpenTried = 0;
 static thread_local int tTrapping = 0;
 static thread_local int tTrapped = 0;
 static thread_local int tInPrev = 0;
@@ -63,10 +63,7 @@ Display* palx_OpenDisplay() {
 }
 
 Display* palx_Display() {
-    if (!sMainDisplay && !sMainOpenTried) {
-        sMainOpenTried = 1;
-        sMainDisplay = palx_OpenDisplay();
-    }
+    std::call_once(sMainOnce, [] { sMainDisplay = palx_OpenDisplay(); });
     return sMainDisplay;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/x11/x11_internal.h"
 
@@ -49,6 +50,20 @@ void palsys_PostEvent(const PalEvent& ev) {
         char byte = 1;
         ssize_t r = write(sPipe[1], &byte, 1);
         (void)r;   // a full pipe already wakes the loop
+    }
+}
+
+static std::thread::id sWindowThread;
+
+void palx_MarkWindowThread() { sWindowThread = std::this_thread::get_id(); }
+
+void palx_WakeLoopIfForeignThread() {
+    if (std::this_thread::get_id() == sWindowThread) return;
+    ensurePipe();
+    if (sPipe[1] >= 0) {
+        char byte = 0;
+        ssize_t r = write(sPipe[1], &byte, 1);
+        (void)r;
     }
 }
 

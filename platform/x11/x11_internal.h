@@ -16,6 +16,12 @@ Display* palx_OpenDisplay();
 // The program window on palx_Display(), 0 when there is none.
 Window palx_Window();
 
+// Another thread that used palx_Display() may have read the window's events
+// into Xlib's queue while the loop sleeps in poll(): this wakes the loop when
+// the caller is not the window's thread.
+void palx_WakeLoopIfForeignThread();
+void palx_MarkWindowThread();
+
 Atom palx_Atom(Display* d, const char* name);
 // 1 when a window manager that follows the EWMH conventions runs.
 int palx_HaveWindowManager(Display* d);

@@ -113,6 +113,7 @@ intptr_t palsys_OpenWindow(int mode, int left, int top, int width, int height,
     Display* d = palx_Display();
     if (!d) return 0;
     if (sWindow) palsys_CloseWindow();
+    palx_MarkWindowThread();
     // X refuses zero sizes; the loop then runs without buffer 0.
     int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
     int screen = DefaultScreen(d);

@@ -10,6 +10,12 @@
 // top and 1 pixel on every other side.
 enum { TITLE_ALLOWANCE = 22, SIDE_ALLOWANCE = 1 };
 
+// Screens call these on the window's thread; a worker that calls one must not
+// leave the window's events stranded in Xlib's queue.
+struct WakeLoopAfter {
+    ~WakeLoopAfter() { palx_WakeLoopIfForeignThread(); }
+};
+
 static long cardinalProperty(Display* d, Window w, const char* name, long* out, long count) {
     Atom type;
     int format;
@@ -26,6 +32,7 @@ static long cardinalProperty(Display* d, Window w, const char* name, long* out, 
 }
 
 void pal_GetAvailableScreenPixels(int mode, PalBounds* out) {
+    WakeLoopAfter wake;
     out->left = 0;
     out->top = 0;
     if (mode != 0 && mode != 1) return;
@@ -60,6 +67,7 @@ void pal_GetAvailableScreenPixels(int mode, PalBounds* out) {
 }
 
 int pal_GetDisplayCount() {
+    WakeLoopAfter wake;
     Display* d = palx_Display();
     return d ? ScreenCount(d) : 0;
 }
@@ -69,6 +77,7 @@ int pal_GetWindowBorderThickness(int side) {
 }
 
 void pal_GetPalWindowRect(PalRect* out) {
+    WakeLoopAfter wake;
     out->x = out->y = out->w = out->h = 0;
     Display* d = palx_Display();
     Window win = palx_Window();
@@ -91,6 +100,7 @@ void pal_GetPalWindowRect(PalRect* out) {
 }
 
 int pal_IsPwinForegroundWin() {
+    WakeLoopAfter wake;
     Display* d = palx_Display();
     Window win = palx_Window();
     if (!d || !win) return 0;
@@ -114,6 +124,7 @@ int pal_IsPwinForegroundWin() {
 }
 
 void pal_MinimizeWindow() {
+    WakeLoopAfter wake;
     Display* d = palx_Display();
     Window win = palx_Window();
     if (!d || !win) return;
@@ -123,6 +134,7 @@ void pal_MinimizeWindow() {
 }
 
 void pal_SetWindowTitle(const char* title) {
+    WakeLoopAfter wake;
     Display* d = palx_Display();
     Window win = palx_Window();
     if (!d || !win || !title) return;

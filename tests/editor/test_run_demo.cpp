@@ -9,6 +9,7 @@
 
 #include "editor/present/run_demo.h"
 #include "engine/demo_model.h"
+#include "engine/glide.h"
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/alert_log.h"
@@ -259,6 +260,42 @@ TEST_F(RunDemo, MouseoverPairAndKeysFollowTheirInstructions) {
     // The key instruction for 'A'.
     EXPECT_EQ(key(65, 0, 'a'), 11);
     EXPECT_EQ(gCurrShownFrame, 5);
+}
+
+// The glide runs on a stepped clock and a pretend cursor.
+int64_t gGlideNow = 0;
+int gCursor[2] = {0, 0};
+int64_t glideClock() { return gGlideNow += 1000; }
+void glideCursor(int op, int point[2]) {
+    if (op == 83) {
+        gCursor[0] = point[0];
+        gCursor[1] = point[1];
+    } else {
+        point[0] = gCursor[0];
+        point[1] = gCursor[1];
+    }
+}
+void glideWindow(int out[4]) {
+    out[0] = 100;
+    out[1] = 50;
+    out[2] = kCropW;
+    out[3] = kCropH;
+}
+
+TEST_F(RunDemo, TabGlidesToTheNextStepAndShowsAMouseoversFrame) {
+    gDemoGlideClock = glideClock;
+    gDemoGlideCursor = glideCursor;
+    gDemoGlideWindowRect = glideWindow;
+    start();
+    // Frame 0 starts with a click: the cursor glides there, the frame stays.
+    EXPECT_EQ(key(9), 1);
+    EXPECT_EQ(gCurrShownFrame, 0);
+    EXPECT_NE(gCursor[0], 0);
+    // Frame 3 starts with a mouseover: the glide ends in it and shows frame 4.
+    loadDemoFrame(3, nullptr);
+    EXPECT_EQ(key(9), 11);
+    EXPECT_EQ(gCurrShownFrame, 4);
+    demoGlideUseSystemHooks();
 }
 
 TEST_F(RunDemo, LeftWalksBackPastTimedFramesAndShiftLeftGoesHome) {

@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "platform/pal.h"
 #include "platform/pal_internal.h"
+#include "support/alert_log.h"
 
 namespace {
 
@@ -26,16 +22,9 @@ const int kInk = 0xF0E0D0;
 
 class Draw : public ::testing::Test {
 protected:
-    std::string alertLog;
-
     void SetUp() override
     {
-        char path[] = "/tmp/vt_alertsXXXXXX";
-        int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        alertLog = path;
-        setenv("VT_ALERT_LOG", path, 1);
+        alertLogStart();
         pal_ResetBuffers();
         pal_InitWinBuf(1, 40, 30);
         pag_FillRect(1, 0, 0, 40, 30, kBack);
@@ -43,17 +32,10 @@ protected:
     void TearDown() override
     {
         pal_ResetBuffers();
-        unsetenv("VT_ALERT_LOG");
-        remove(alertLog.c_str());
+        alertLogStop();
     }
 
-    std::string alerts()
-    {
-        std::ifstream f(alertLog);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static std::string alerts() { return alertLogText(); }
 
     // Pixels of buffer 1 that no longer hold the background.
     static PixelSet changed()

@@ -49,24 +49,34 @@ TEST_F(Copies, ScaledFlatBlocksKeepTheirColours)
     pal_InitWinBuf(1, 120, 120);
     const int quad[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFEDCBA};
     for (int q = 0; q < 4; q++) pag_FillRect(1, (q % 2) * 60, (q / 2) * 60, 60, 60, quad[q]);
-    struct Case { int size; int seamMargin; };
-    for (Case c : {Case{80, 2}, Case{150, 2}, Case{120, 0}, Case{7, 1}}) {
+    struct Case { int w, h, seamMargin; };
+    for (Case c : {Case{80, 80, 2}, Case{150, 150, 2}, Case{120, 120, 0}, Case{7, 7, 1},
+                   Case{80, 150, 2}, Case{150, 80, 2}, Case{120, 80, 2}}) {
         pag_FillRect(0, 0, 0, 200, 200, 0);
-        PalRect r = {5, 6, c.size, c.size};
+        PalRect r = {5, 6, c.w, c.h};
         pal_ScaleBufferOntoMainBuffer(1, &r);
-        int half = c.size / 2;
-        for (int y = 0; y < c.size; y++)
-            for (int x = 0; x < c.size; x++) {
-                if (abs(x - half) < c.seamMargin || abs(y - half) < c.seamMargin) continue;
-                if (c.size % 2 && (x == half || y == half)) continue;
-                int q = (x >= half) + 2 * (y >= half);
-                ASSERT_EQ(colourAt(0, 5 + x, 6 + y), quad[q]) << c.size << ": " << x << "," << y;
+        int halfW = c.w / 2, halfH = c.h / 2;
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) {
+                if (abs(x - halfW) < c.seamMargin || abs(y - halfH) < c.seamMargin) continue;
+                if ((c.w % 2 && x == halfW) || (c.h % 2 && y == halfH)) continue;
+                int q = (x >= halfW) + 2 * (y >= halfH);
+                ASSERT_EQ(colourAt(0, 5 + x, 6 + y), quad[q]) << c.w << "x" << c.h << ": " << x
+                                                              << "," << y;
             }
         // Nothing outside the target rectangle.
         EXPECT_EQ(colourAt(0, 4, 6), 0);
-        EXPECT_EQ(colourAt(0, 5 + c.size, 6), 0);
-        EXPECT_EQ(colourAt(0, 5, 6 + c.size), 0);
+        EXPECT_EQ(colourAt(0, 5 + c.w, 6), 0);
+        EXPECT_EQ(colourAt(0, 5, 6 + c.h), 0);
     }
+
+    // A single pixel grows into a flat block.
+    pal_InitWinBuf(2, 1, 1);
+    pal_SetBufferPixelLongColor(2, 0, 0, 0x808182);
+    PalRect big = {0, 0, 9, 4};
+    pal_ScaleBufferOntoMainBuffer(2, &big);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 9; x++) ASSERT_EQ(colourAt(0, x, y), 0x808182);
 }
 
 TEST_F(Copies, ScaledSeamIsSmoothed)

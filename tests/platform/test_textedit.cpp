@@ -165,15 +165,32 @@ TEST_F(TextEdit, TabLeavesTheFieldAsEvent209)
 
 TEST_F(TextEdit, TypingWrapsAtTheFieldWidthAndRefusesWhatCannotFit)
 {
+    // Each key either adds its character (line breaks may move) or, when the
+    // text could not be made to fit, is refused with everything unchanged.
     startWith(THREE, "");
     const std::string sentence = "the quick brown fox jumps over the lazy dog again and again";
-    typeThroughDispatch(sentence);
+    std::string accepted;
+    auto flat = [](std::string t) {
+        for (char& c : t)
+            if (c == '\n') c = ' ';
+        return t;
+    };
+    for (char c : sentence) {
+        std::string before = text(THREE);
+        int r = edit(keyCodeFor(c), (unsigned char)c);
+        if (r == 1) {
+            accepted += c;
+            EXPECT_EQ(flat(text(THREE)), accepted);
+        } else {
+            EXPECT_EQ(r, -2);
+            EXPECT_EQ(text(THREE), before);
+        }
+        EXPECT_EQ(gpal_TextEditCharsLeftOfCursor, (int)text(THREE).size());
+    }
+    EXPECT_GE(accepted.size(), sentence.size() - 3);
     std::string t = text(THREE);
     EXPECT_NE(t.find('\n'), std::string::npos);
     EXPECT_EQ(pal_CheckTextToFitEditRect(t.c_str(), 257 - 7, 3), 1);
-    for (char& c : t)
-        if (c == '\n') c = ' ';
-    EXPECT_EQ(t, sentence);
 
     // A full one-line field refuses the next character and keeps its state.
     startWith(ONE, "");

@@ -10,6 +10,7 @@
 
 #include "engine/demo_model.h"
 #include "engine/frame_rebuild.h"
+#include "engine/pkg/payload_marker.h"
 #include "engine/pkg/pkg_globals.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,28 @@ bool pkgTestFrame(const std::vector<unsigned char>& pkg, size_t start, int f, st
         memcpy(out->data() + y * W * 3, pkg.data() + at, (size_t)(W * 3));
     }
     return true;
+}
+
+std::vector<unsigned char> pkgTestWrapped(const std::vector<unsigned char>& program,
+                                          const std::vector<std::vector<unsigned char>>& pieces,
+                                          uint32_t width, uint32_t height, const std::string& name)
+{
+    std::vector<unsigned char> f = program;
+    unsigned char marker[PAYLOAD_MARKER_LEN];
+    pkgBuildPayloadMarker(marker);
+    f.insert(f.end(), marker, marker + PAYLOAD_MARKER_LEN);
+    const char* magic = "VTwrap_v01";
+    f.insert(f.end(), magic, magic + 10);
+    uint32_t table[18] = {};
+    for (size_t k = 0; k < pieces.size() && k < 9; k++) table[k] = (uint32_t)pieces[k].size();
+    table[14] = width;
+    table[15] = height;
+    for (uint32_t v : table)
+        for (int i = 0; i < 4; i++) f.push_back((unsigned char)(v >> (24 - 8 * i)));
+    for (const auto& p : pieces) f.insert(f.end(), p.begin(), p.end());
+    f.push_back(0xFF);
+    f.insert(f.end(), name.begin(), name.end());
+    return f;
 }
 
 void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>* stack,

@@ -32,6 +32,12 @@ int32_t pkgTestEntry(const std::vector<unsigned char>& pkg, size_t start, int n,
 bool pkgTestFrame(const std::vector<unsigned char>& pkg, size_t start, int f,
                   std::vector<unsigned char>* out);
 
+// A wrapped file in memory: program, marker, "VTwrap_v01", the table (piece
+// sizes, crop width and height), the non-empty pieces, 0xFF and the name.
+std::vector<unsigned char> pkgTestWrapped(const std::vector<unsigned char>& program,
+                                          const std::vector<std::vector<unsigned char>>& pieces,
+                                          uint32_t width, uint32_t height, const std::string& name);
+
 // The row pool the slow way (every frame rebuilt from its full record, every
 // row compared with every pool row): the expected stack and pointer table.
 void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>* stack,

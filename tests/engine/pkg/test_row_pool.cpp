@@ -50,6 +50,7 @@ TEST(RowPool, SameFilesAsThePlainScan)
         {25, 40, 30, 0, 0, 40, 30, 2},      // crop = the whole screen
         {40, 90, 20, 33, 2, 17, 15, 3},
         {12, 16, 16, 15, 15, 1, 1, 4},      // one pixel
+        {60, 1200, 200, 0, 0, 1200, 200, 5},  // a pool larger than what is held before writing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));

@@ -1,0 +1,112 @@
+// One click while presenting a full-screen demo: the click is matched, the
+// next frame rebuilt from the recording, its red boxes, note and status line
+// drawn, and the picture copied (or scaled) into the window's buffer.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "editor/present/run_demo.h"
+#include "engine/demo_model.h"
+#include "platform/pal.h"
+#include "platform/pal_test.h"
+#include "support/demo_writer.h"
+
+namespace {
+
+const int kW = 1920, kH = 1080;
+
+bool prepareDemo() {
+    static bool ready = false;
+    static bool ok = false;
+    if (ready) return ok;
+    ready = true;
+    pal_InitPAL();
+    DemoWriterOptions opt;
+    opt.frames = 4;
+    opt.width = kW;
+    opt.height = kH;
+    opt.cropX = 0;
+    opt.cropY = 0;
+    opt.cropW = kW;
+    opt.cropH = kH;
+    opt.keepPictures = false;
+    WrittenDemo demo;
+    ok = demoWrite(demoTestDir("present_click"), "Bench", opt, &demo);
+    return ok;
+}
+
+// Frames 0 and 1 lead to each other through one click box; frame 1 carries
+// the writer's speaker note.
+void setTwoFrameClicks() {
+    gInstrCount = 2;
+    for (int f = 0; f < 2; f++) {
+        InstrRecord in = {};
+        in.frame = f;
+        in.target = 1 - f;
+        in.type = 'L';
+        in.left = 800;
+        in.top = 400;
+        in.right = 1000;
+        in.bottom = 500;
+        gInstrData[f] = in;
+    }
+}
+
+// Traces of the frame view go to standard output; the benchmark's report
+// shares it, so they are sent elsewhere while the clicks run.
+struct QuietStdout {
+    int saved;
+    QuietStdout() {
+        fflush(stdout);
+        saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout() {
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+void clickToNextFrame(benchmark::State& state, int scale) {
+    if (!prepareDemo()) {
+        state.SkipWithError("demo could not be written");
+        return;
+    }
+    setTwoFrameClicks();
+    gDemoScale = scale;
+    for (int k = 0; k < 30; k++) gPlayerFlags[k] = 0;
+    gPlayerFlags[0] = gPlayerFlags[2] = gPlayerFlags[4] = 1;
+    int w = (int)((int64_t)kW * scale / 1000), h = (int)((int64_t)kH * scale / 1000);
+    // The centre of the box in window pixels.
+    PalEvent click = {101, 900 * scale / 1000, 450 * scale / 1000, 0};
+    {
+        QuietStdout quiet;
+        pal_TestAttachHandler(w, h, runDemoHandler);
+        for (auto _ : state) {
+            int before = gCurrShownFrame;
+            int answer = pal_TestSendEvent(click);
+            if (answer != 11 || gCurrShownFrame == before) {
+                state.SkipWithError("the click did not reach the next frame");
+                break;
+            }
+        }
+        pal_TestDetach();
+        pal_DestroyWinBuff(1);
+    }
+}
+
+void BM_ClickFullSize(benchmark::State& state) { clickToNextFrame(state, 1000); }
+void BM_ClickShrunk(benchmark::State& state) { clickToNextFrame(state, 667); }
+
+BENCHMARK(BM_ClickFullSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickShrunk)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
