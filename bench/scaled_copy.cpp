@@ -16,7 +16,8 @@ void prepare(int srcW, int srcH)
     pal_InitWinBuf(0, 1920, 1080);
     pal_InitWinBuf(1, srcW, srcH);
     unsigned char* p = gpal_ImageBuffBits[1];
-    for (size_t i = 0; i < (size_t)srcW * srcH * 4; i++) p[i] = (unsigned char)(i * 2654435761u >> 24);
+    for (size_t i = 0; i < (size_t)srcW * srcH * 4; i++)
+        p[i] = (unsigned char)(i * 2654435761u >> 24);
 }
 
 // Source size from the arguments, drawn at the destination size (both within

@@ -48,10 +48,10 @@ void pag_FillGradientRoundedRect(int buffer, int x, int y, int w, int h, int top
     int64_t top = y, bottom = (int64_t)y + h - 1;
     roundedRow(bits, bw, bh, x, w, top, bottom, top, 2, (int)t[0], (int)t[1], (int)t[2]);
     roundedRow(bits, bw, bh, x, w, top, bottom, bottom, 2, (int)e[0], (int)e[1], (int)e[2]);
-    roundedRow(bits, bw, bh, x, w, top, bottom, top + 1, 1, (int)(t[0] + s[0]), (int)(t[1] + s[1]),
-               (int)(t[2] + s[2]));
-    roundedRow(bits, bw, bh, x, w, top, bottom, bottom - 1, 1, (int)(e[0] - s[0]), (int)(e[1] - s[1]),
-               (int)(e[2] - s[2]));
+    roundedRow(bits, bw, bh, x, w, top, bottom, top + 1, 1, (int)(t[0] + s[0]),
+               (int)(t[1] + s[1]), (int)(t[2] + s[2]));
+    roundedRow(bits, bw, bh, x, w, top, bottom, bottom - 1, 1, (int)(e[0] - s[0]),
+               (int)(e[1] - s[1]), (int)(e[2] - s[2]));
     int64_t k0 = 2, k1 = (int64_t)h - 3;
     if (top + k0 < 0) k0 = -top;
     if (top + k1 > bh - 1) k1 = (int64_t)bh - 1 - top;
@@ -104,7 +104,8 @@ void pag_DrawTrianglePointer(int buffer, int x, int y, int size, int step, int d
         } else {
             int64_t first = across - half < 0 ? 0 : across - half;
             int64_t last = across + half > bh - 1 ? bh - 1 : across + half;
-            for (int64_t row = first; row <= last; row++) palx_Put(bits, bw, bh, line, row, r, g, b);
+            for (int64_t row = first; row <= last; row++)
+                palx_Put(bits, bw, bh, line, row, r, g, b);
         }
     }
 }

@@ -239,13 +239,15 @@ int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint
     const int64_t P = pkgTell(out);
     if (P < 0) return LS_ERR_WRITE;
 
-    PieceReader rd{in, size, std::vector<unsigned char>(1 << 20)};
+    // Buffers sized to the piece: small pieces (and damaged tables) cost little.
+    const size_t slice = size < (1 << 20) ? (size_t)size : (size_t)1 << 20;
+    PieceReader rd{in, size, std::vector<unsigned char>(slice)};
     int hint = heightHint < 1 ? 1 : heightHint > 2999 ? 2999 : heightHint;
     RowCache cache;
     cache.init(rb, hint);
     // Output rows collect here and go to the file in large writes.
     std::vector<unsigned char> pending;
-    pending.reserve(4u << 20);
+    pending.reserve(slice);
     int64_t written = 0;     // rows already in the file
     std::vector<unsigned char> row(rb), back(rb);
     auto flush = [&]() -> bool {

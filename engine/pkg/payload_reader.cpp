@@ -80,7 +80,7 @@ namespace {
 
 int64_t copyChunks(FILE* in, FILE* out, int64_t size, std::atomic<int>* progress, int* err)
 {
-    std::vector<unsigned char> buf(WRAP_COPY_CHUNK);
+    std::vector<unsigned char> buf(size < WRAP_COPY_CHUNK ? (size_t)size : (size_t)WRAP_COPY_CHUNK);
     int64_t done = 0;
     *err = PAY_OK;
     while (done < size) {

@@ -74,7 +74,7 @@ struct SizedFont {
     Glyph glyph[256];
 };
 
-enum { MAX_SIZED = 32, MAX_FILES = 8 };
+enum { MAX_SIZED = 64, MAX_FILES = 8 };
 
 std::mutex sLock;
 FT_Library sLibrary;
@@ -192,8 +192,13 @@ void entryOf(int font, int* entry, char* name, int* size)
 {
     int e = (font >= 0 && font < PAL_FONTS && gpal_FontList[font][0][0]) ? font : 1;
     *entry = e;
-    snprintf(name, PAL_FONTFIELD, "%s", gpal_FontList[e][0][0] ? gpal_FontList[e][0] : "Trebuchet MS");
-    int s = atoi(gpal_FontList[e][2]);
+    // The fields are read within their 29 bytes even if one lost its end.
+    const int n = PAL_FONTFIELD - 1;
+    snprintf(name, PAL_FONTFIELD, "%.*s", n,
+             gpal_FontList[e][0][0] ? gpal_FontList[e][0] : "Trebuchet MS");
+    char sizeText[PAL_FONTFIELD];
+    snprintf(sizeText, sizeof sizeText, "%.*s", n, gpal_FontList[e][2]);
+    int s = atoi(sizeText);
     // A table that was never filled measures like a filled entry 1.
     *size = s > 0 ? s : 11;
 }
@@ -204,21 +209,22 @@ int ppemOf(int size)
     return p < 1 ? 1 : p > 512 ? 512 : p;
 }
 
-// Caller holds sLock.
+// Caller holds sLock. Loaded fonts are never released: measuring reads their
+// advances without the lock.
 SizedFont* sizedFor(const char* name, int ppem)
 {
     for (int i = 0; i < sSizedCount; i++)
         if (sSized[i]->ppem == ppem && strcmp(sSized[i]->name, name) == 0) return sSized[i];
-    SizedFont* f = loadSized(name, ppem);
-    if (!f) return nullptr;
-    if (sSizedCount < MAX_SIZED) sSized[sSizedCount++] = f;
-    else {
-        // A table of odd sizes that keeps growing: the oldest goes.
-        FT_Done_Face(sSized[0]->face);
-        delete sSized[0];
-        memmove(sSized, sSized + 1, sizeof(sSized[0]) * (MAX_SIZED - 1));
-        sSized[MAX_SIZED - 1] = f;
+    if (sSizedCount == MAX_SIZED) {
+        // Only a font table rewritten with ever new sizes gets here: the
+        // nearest size already loaded stands in.
+        SizedFont* best = sSized[0];
+        for (int i = 1; i < sSizedCount; i++)
+            if (abs(sSized[i]->ppem - ppem) < abs(best->ppem - ppem)) best = sSized[i];
+        return best;
     }
+    SizedFont* f = loadSized(name, ppem);
+    if (f) sSized[sSizedCount++] = f;
     return f;
 }
 

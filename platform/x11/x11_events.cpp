@@ -14,8 +14,6 @@
 
 #include "platform/x11/x11_internal.h"
 
-void (*gpalx_ForeignEventHook)(XEvent* ev) = nullptr;
-
 // Posted events: a fixed ring guarded by a lock; one pipe byte per post wakes
 // the loop.
 enum { POSTED_CAP = 1024 };
@@ -89,10 +87,7 @@ static void drainPipe() {
 static void decode(Display* d, XEvent* e, PalSysEvent* out) {
     out->kind = PALSYS_NONE;
     Window win = palx_Window();
-    if (!win || e->xany.window != win) {
-        if (gpalx_ForeignEventHook) gpalx_ForeignEventHook(e);
-        return;
-    }
+    if (!win || e->xany.window != win) return;   // a window closed earlier
     switch (e->type) {
     case ButtonPress:
         if (e->xbutton.button > 3) return;   // wheel

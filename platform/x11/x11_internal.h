@@ -31,11 +31,6 @@ int palx_HaveWindowManager(Display* d);
 void palx_TrapErrors();
 int palx_UntrapErrors(Display* d);
 
-// Events on the window thread's connection for windows other than the
-// program window (the clipboard's hidden window, for one) go to this hook
-// when it is set.
-extern void (*gpalx_ForeignEventHook)(XEvent* ev);
-
 // x11_keys.cpp: a key press into a decoded key event; 0 when it is dropped
 // (modifier keys alone).
 int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out);

@@ -133,7 +133,7 @@ protected:
             setenv("VT_ALERT_LOG", (dir + "/alerts.log").c_str(), 1);
             FILE* log = freopen((dir + "/editor.log").c_str(), "w", stdout);
             (void)log;
-            execl((dir + "/Vantorile").c_str(), "Vantorile", (char*)nullptr);
+            execl("/usr/bin/strace", "strace", "-f", "-o", "/tmp/h8strace.log", (dir + "/Vantorile").c_str(), (char*)nullptr);
             _exit(127);
         }
     }
@@ -166,7 +166,10 @@ TEST_F(MainRoad, OpenPresentClickAndComeBack) {
 
     startEditor();
     Win home;
-    ASSERT_TRUE(waitWindow("Vantorile (v162)", 900, 600, &home)) << "home screen";
+    ASSERT_TRUE(waitWindow("Vantorile (v162)", 900, 600, &home))
+        << "home screen; windows: " << run("xdotool search --name Vantorile 2>&1")
+        << " log: " << std::ifstream(dir + "/editor.log").rdbuf()
+        << [&]() { int st = 0; waitpid(editor, &st, WNOHANG); std::string r = "exit " + std::to_string(WIFEXITED(st) ? WEXITSTATUS(st) : -1) + " sig " + std::to_string(WIFSIGNALED(st) ? WTERMSIG(st) : 0); editor = 0; return r; }();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     clickAt(home, 400, 370);  // the first row: the only demo
     Win start;

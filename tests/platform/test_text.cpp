@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/pal.h"
@@ -75,7 +77,8 @@ TEST_F(Text, NamelessEntriesMeasureAndDrawLikeEntryOne)
 {
     const char* t = "Nameless entries";
     int one = pal_GetTextWidth(t, 1);
-    for (int f : {0, 7, 12, 18, -1, 19, INT_MAX, INT_MIN}) EXPECT_EQ(pal_GetTextWidth(t, f), one) << f;
+    for (int f : {0, 7, 12, 18, -1, 19, INT_MAX, INT_MIN})
+        EXPECT_EQ(pal_GetTextWidth(t, f), one) << f;
     EXPECT_LT(one, pal_GetTextWidth(t, 2));
 
     pal_InitWinBuf(1, 200, 40);

@@ -275,7 +275,8 @@ TEST_F(RealWindow, ControlVPastesWhatXclipPut)
 {
     WindowRun run = {"Field Paste Probe",
                      "xdotool type --delay 30 'start '; "
-                     "printf 'from the clipboard' | xclip -selection clipboard; sleep 0.2; "
+                     "(printf 'from the clipboard' | timeout 10 xclip -quiet -selection clipboard "
+                     ">/dev/null 2>&1 &); sleep 0.3; "
                      "xdotool key ctrl+v; sleep 0.5; xdotool key Tab",
                      "", ""};
     runWindow(run);

@@ -1,0 +1,144 @@
+// Compressed line stack over the row pool of 1000 frames of a 1920 x 1080
+// screen recording: both coding modes with their sizes, the expansion (goal
+// at least 300 MB/s), and the package beside zstd -3 of the same raw frames.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef VT_HAVE_ZSTD
+#include <zstd.h>
+#endif
+
+#include "engine/demo_model.h"
+#include "engine/pkg/flow_data.h"
+#include "engine/pkg/line_stack.h"
+#include "engine/pkg/pkg_io.h"
+#include "engine/pkg/row_pool.h"
+#include "support/demo_writer.h"
+#include "support/pkg_support.h"
+#include "support/screen_sim.h"
+
+namespace {
+
+ScreenSimOptions gSim;
+std::string gWork, gFolder;
+double gStackBytes = 0, gLinesBytes = 0, gFlowBytes = 0;
+
+void setUp()
+{
+    if (!gWork.empty()) return;
+    gWork = demoTestDir("bench_linestack");
+    gFolder = gWork + "/Demos/Sim/";
+    screenSimWriteDemo(gWork, "Sim", gSim);
+    fflush(stdout);
+    int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    writeFlowDataTmpFile();
+    buildStackAndLinePointerFiles();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    gStackBytes = (double)pkgTestRead(gFolder + "tmpStackDat.tmp").size();
+    gLinesBytes = (double)pkgTestRead(gFolder + "tmpLinesDat.tmp").size();
+    gFlowBytes = (double)pkgTestRead(gFolder + "tmpFlowDat.tmp").size();
+}
+
+std::string compressedPath(int previousRowOnly)
+{
+    return gFolder + (previousRowOnly == 1 ? "compr_previous.tmp" : "compr_search.tmp");
+}
+
+void compress(benchmark::State& state, int previousRowOnly)
+{
+    setUp();
+    std::string out = compressedPath(previousRowOnly);
+    for (auto _ : state) {
+        if (lineStackCompressFile((gFolder + "tmpStackDat.tmp").c_str(), out.c_str(), gSim.width,
+                                  gSim.height, previousRowOnly) != LS_OK)
+            state.SkipWithError("compression failed");
+    }
+    double size = (double)pkgTestRead(out).size();
+    state.SetBytesProcessed((int64_t)(state.iterations() * gStackBytes));
+    state.counters["stack_MB"] = gStackBytes / 1e6;
+    state.counters["compressed_MB"] = size / 1e6;
+    state.counters["ratio"] = gStackBytes / size;
+}
+
+void BM_CompressPreviousRow(benchmark::State& state) { compress(state, 1); }
+void BM_CompressSearch(benchmark::State& state) { compress(state, 0); }
+BENCHMARK(BM_CompressPreviousRow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CompressSearch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void expand(benchmark::State& state, int previousRowOnly)
+{
+    setUp();
+    std::string in = compressedPath(previousRowOnly), out = gFolder + "expanded.tmp";
+    if (pkgFileSize(in.c_str()) < 0 &&
+        lineStackCompressFile((gFolder + "tmpStackDat.tmp").c_str(), in.c_str(), gSim.width, gSim.height,
+                              previousRowOnly) != LS_OK)
+        state.SkipWithError("compression failed");
+    const int64_t size = (int64_t)pkgTestRead(in).size();
+    for (auto _ : state) {
+        FILE* fi = fopen(in.c_str(), "rb");
+        FILE* fo = fopen(out.c_str(), "w+b");
+        if (lineStackExpand(fi, fo, size, gSim.width, gSim.height, nullptr, nullptr) != LS_OK)
+            state.SkipWithError("expansion failed");
+        fclose(fi);
+        fclose(fo);
+    }
+    if (pkgTestRead(out) != pkgTestRead(gFolder + "tmpStackDat.tmp"))
+        state.SkipWithError("the expansion differs from the stack");
+    state.SetBytesProcessed((int64_t)(state.iterations() * gStackBytes));
+}
+
+void BM_ExpandPreviousRow(benchmark::State& state) { expand(state, 1); }
+void BM_ExpandSearch(benchmark::State& state) { expand(state, 0); }
+BENCHMARK(BM_ExpandPreviousRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExpandSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The package's pieces (pointer table, compressed stack, flow data) beside
+// zstd -3 of the raw frames one after the other.
+void BM_PackageBesideZstd3(benchmark::State& state)
+{
+    setUp();
+    for (auto _ : state) {
+#ifdef VT_HAVE_ZSTD
+        ZSTD_CCtx* cctx = ZSTD_createCCtx();
+        ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
+        std::vector<unsigned char> buf(ZSTD_CStreamOutSize());
+        double zsize = 0;
+        screenSimRun(gSim, [&](const CaptureRecord&, const unsigned char* screen) {
+            ZSTD_inBuffer in = {screen, (size_t)gSim.width * gSim.height * 3, 0};
+            while (in.pos < in.size) {
+                ZSTD_outBuffer o = {buf.data(), buf.size(), 0};
+                ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_continue);
+                zsize += (double)o.pos;
+            }
+        });
+        for (size_t left = 1; left != 0;) {
+            ZSTD_inBuffer in = {nullptr, 0, 0};
+            ZSTD_outBuffer o = {buf.data(), buf.size(), 0};
+            left = ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_end);
+            zsize += (double)o.pos;
+        }
+        ZSTD_freeCCtx(cctx);
+        state.counters["zstd3_MB"] = zsize / 1e6;
+#endif
+    }
+    double prev = (double)pkgFileSize(compressedPath(1).c_str());
+    double search = (double)pkgFileSize(compressedPath(0).c_str());
+    state.counters["raw_frames_MB"] = (double)gFrameCount * gSim.width * gSim.height * 3 / 1e6;
+    state.counters["package_previous_MB"] = (gLinesBytes + prev + gFlowBytes) / 1e6;
+    state.counters["package_search_MB"] = (gLinesBytes + search + gFlowBytes) / 1e6;
+}
+BENCHMARK(BM_PackageBesideZstd3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
