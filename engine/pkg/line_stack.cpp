@@ -4,6 +4,7 @@
 // a search-mode stack never seek in a file.
 #include "line_stack.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -45,6 +46,92 @@ int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
     return count;
 }
 
+// Search mode compares rows by 32-pixel segments. Each segment gets a
+// signature: a hash of its bytes (high bits) and the number of its pixels
+// that differ from one background colour (low 6 bits). Segments with equal
+// signatures are taken as equal; a segment whose signature differs holds at
+// least max(1, |difference of the two background counts|) differing pixels
+// (pixel differences obey the triangle inequality). A candidate whose bound
+// reaches the best count cannot beat it and is passed over without looking
+// at its pixels. Only the choice of reference could change (on a hash
+// collision); the record is always coded against the chosen row's bytes.
+const int kSegPixels = 32;
+
+int segmentCount(int width) { return (width + kSegPixels - 1) / kSegPixels; }
+
+void segmentHashes(const unsigned char* row, int width, const unsigned char bg[3], uint64_t* out)
+{
+    const size_t rowBytes = (size_t)width * 3, segBytes = kSegPixels * 3;
+    for (int k = 0, segs = segmentCount(width); k < segs; k++) {
+        size_t from = (size_t)k * segBytes, to = from + segBytes < rowBytes ? from + segBytes : rowBytes;
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        size_t i = from;
+        for (; i + 8 <= to; i += 8) {
+            uint64_t v;
+            memcpy(&v, row + i, 8);
+            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 31;
+        }
+        for (; i < to; i++) h = (h ^ row[i]) * 0xC4CEB9FE1A85EC53ull;
+        uint64_t off = 0;
+        for (size_t x = from; x < to; x += 3)
+            off += ((row[x] ^ bg[0]) | (row[x + 1] ^ bg[1]) | (row[x + 2] ^ bg[2])) != 0;
+        out[k] = (h & ~(uint64_t)63) | off;
+    }
+}
+
+// The most frequent colour of a row (the first row stands for the stack).
+void backgroundColour(const unsigned char* row, int width, unsigned char bg[3])
+{
+    std::vector<uint32_t> c((size_t)width);
+    for (int x = 0; x < width; x++)
+        c[(size_t)x] = (uint32_t)row[x * 3] | (uint32_t)row[x * 3 + 1] << 8 | (uint32_t)row[x * 3 + 2] << 16;
+    std::sort(c.begin(), c.end());
+    uint32_t best = c[0];
+    size_t bestRun = 0;
+    for (size_t i = 0, j; i < c.size(); i = j) {
+        for (j = i; j < c.size() && c[j] == c[i]; j++) {
+        }
+        if (j - i > bestRun) {
+            bestRun = j - i;
+            best = c[i];
+        }
+    }
+    bg[0] = (unsigned char)best;
+    bg[1] = (unsigned char)(best >> 8);
+    bg[2] = (unsigned char)(best >> 16);
+}
+
+// Pixels in which a and b differ within the segments whose hashes differ;
+// counting stops once it reaches limit.
+int diffBySegments(const unsigned char* a, const unsigned char* b, const uint64_t* sa,
+                   const uint64_t* sb, int width, int limit)
+{
+    const int segs = segmentCount(width);
+    int n = 0;
+    for (int k = 0; k < segs; k++) {
+        if (sa[k] == sb[k]) continue;
+        int da = (int)(sa[k] & 63), db = (int)(sb[k] & 63);
+        n += da > db ? da - db : db > da ? db - da : 1;
+        if (n >= limit) return n;
+    }
+    if (n == 0) return 0;
+    int count = 0;
+    for (int k = 0; k < segs; k++) {
+        if (sa[k] == sb[k]) continue;
+        int from = k * kSegPixels, to = from + kSegPixels < width ? from + kSegPixels : width;
+        // Without branches per pixel: the limit is tested once per segment (a
+        // count past it only says the candidate lost).
+        for (int x = from; x < to; x++) {
+            const unsigned char* s = a + x * 3;
+            const unsigned char* t = b + x * 3;
+            count += ((s[0] ^ t[0]) | (s[1] ^ t[1]) | (s[2] ^ t[2])) != 0;
+        }
+        if (count >= limit) return count;
+    }
+    return count;
+}
+
 // Rows a reference may name, kept in memory: rows 0..keep-1 and the last
 // keep + 1 rows in a ring.
 struct RowCache {
@@ -52,18 +139,32 @@ struct RowCache {
     int64_t keep = 0;
     std::vector<unsigned char> head;
     std::vector<unsigned char> ring;
-    void init(size_t rb, int64_t k)
+    int segs = 0;                        // segment hashes kept per row (search mode)
+    std::vector<uint64_t> headSeg, ringSeg;
+    void init(size_t rb, int64_t k, int segments = 0)
     {
         rowBytes = rb;
         keep = k < 1 ? 1 : k;
         head.assign(rowBytes * (size_t)keep, 0);
         ring.assign(rowBytes * (size_t)(keep + 1), 0);
+        segs = segments;
+        headSeg.assign((size_t)segs * (size_t)keep, 0);
+        ringSeg.assign((size_t)segs * (size_t)(keep + 1), 0);
     }
     unsigned char* ringRow(int64_t j) { return ring.data() + (size_t)(j % (keep + 1)) * rowBytes; }
-    void store(int64_t j, const unsigned char* row)
+    void store(int64_t j, const unsigned char* row, const uint64_t* seg = nullptr)
     {
         if (j < keep) memcpy(head.data() + (size_t)j * rowBytes, row, rowBytes);
         memcpy(ringRow(j), row, rowBytes);
+        if (seg == nullptr) return;
+        if (j < keep) memcpy(headSeg.data() + (size_t)j * segs, seg, sizeof(uint64_t) * segs);
+        memcpy(ringSeg.data() + (size_t)(j % (keep + 1)) * segs, seg, sizeof(uint64_t) * segs);
+    }
+    // Segment hashes of a row that row() finds.
+    const uint64_t* seg(int64_t j)
+    {
+        if (j < keep) return headSeg.data() + (size_t)j * segs;
+        return ringSeg.data() + (size_t)(j % (keep + 1)) * segs;
     }
     // The row in memory, or null when it has left both windows.
     const unsigned char* row(int64_t j, int64_t newest)
@@ -104,17 +205,22 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
     const bool search = previousRowOnly != 1;
     const int M = (width + 7) / 8;
     RowCache cache;
-    cache.init(rb, search ? H : 1);
+    const int segs = segmentCount(width);
+    cache.init(rb, search ? H : 1, search ? segs : 0);
     std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
+    std::vector<uint64_t> curSeg(search ? (size_t)segs : 0);
+    unsigned char bg[3] = {0, 0, 0};
     int rc = LS_OK;
     for (int64_t m = 0; m < R && rc == LS_OK; m++) {
         if (fread(cur.data(), 1, rb, in) != rb) {
             rc = LS_ERR_SHORT;
             break;
         }
+        if (search && m == 0) backgroundColour(cur.data(), width, bg);
+        if (search) segmentHashes(cur.data(), width, bg, curSeg.data());
         if (m == 0) {
             if (fwrite(cur.data(), 1, rb, out) != rb) rc = LS_ERR_WRITE;
-            cache.store(0, cur.data());
+            cache.store(0, cur.data(), search ? curSeg.data() : nullptr);
             continue;
         }
         if (m % 100 == 0) {
@@ -127,19 +233,21 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
         int64_t c = 0;
         if (search && best >= 2) {
             for (; c < H && c < m - 1 && best >= 2; c++) {
-                int d = diffPixels(cur.data(), cache.row(c, m - 1), width, best);
+                int d = diffBySegments(cur.data(), cache.row(c, m - 1), curSeg.data(), cache.seg(c),
+                                       width, best);
                 if (d < best) {
                     best = d;
                     r = c;
                 }
             }
             for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
-                int d = diffPixels(cur.data(), cache.row(j, m - 1), width, best);
+                c = j + 1;
+                int d = diffBySegments(cur.data(), cache.row(j, m - 1), curSeg.data(), cache.seg(j),
+                                       width, best);
                 if (d < best) {
                     best = d;
                     r = j;
                 }
-                c = j + 1;
             }
         }
         if (best == 0) printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)c, (long long)m);
@@ -160,7 +268,7 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
         }
         size_t n = (size_t)(px - p);
         if (fwrite(p, 1, n, out) != n) rc = LS_ERR_WRITE;
-        cache.store(m, cur.data());
+        cache.store(m, cur.data(), search ? curSeg.data() : nullptr);
     }
     fclose(in);
     if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;

@@ -133,7 +133,7 @@ protected:
             setenv("VT_ALERT_LOG", (dir + "/alerts.log").c_str(), 1);
             FILE* log = freopen((dir + "/editor.log").c_str(), "w", stdout);
             (void)log;
-            execl("/usr/bin/strace", "strace", "-f", "-o", "/tmp/h8strace.log", (dir + "/Vantorile").c_str(), (char*)nullptr);
+            execl((dir + "/Vantorile").c_str(), "Vantorile", (char*)nullptr);
             _exit(127);
         }
     }
