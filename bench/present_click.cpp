@@ -10,6 +10,8 @@
 
 #include "editor/present/run_demo.h"
 #include "engine/demo_model.h"
+#include "engine/frame_rebuild.h"
+#include "engine/recording.h"
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
@@ -35,6 +37,14 @@ bool prepareDemo() {
     opt.keepPictures = false;
     WrittenDemo demo;
     ok = demoWrite(demoTestDir("present_click"), "Bench", opt, &demo);
+    // The figures only mean something when both frames really rebuild.
+    char path[DEMO_PATH_BYTES];
+    ok = ok && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0;
+    pal_InitWinBuf(1, kW, kH);
+    for (int f = 0; ok && f < 2; f++)
+        ok = demoRecFrameCroppedToPALbuff(path, gFrameData[f].baseOffset,
+                                          gFrameData[f].recordOffset, 1) >= 0;
+    pal_DestroyWinBuff(1);
     return ok;
 }
 
@@ -75,7 +85,7 @@ struct QuietStdout {
 
 void clickToNextFrame(benchmark::State& state, int scale) {
     if (!prepareDemo()) {
-        state.SkipWithError("demo could not be written");
+        state.SkipWithError("demo could not be written or rebuilt");
         return;
     }
     setTwoFrameClicks();

@@ -42,13 +42,6 @@ bool dataFileTime(const char* folder, const char* name, time_t* out) {
     return true;
 }
 
-// Newest first; equal times by name, so the order does not depend on how the
-// file system happens to list the folder.
-bool comesBefore(const Candidate& a, const Candidate& b) {
-    if (a.time != b.time) return a.time > b.time;
-    return strcmp(a.name, b.name) < 0;
-}
-
 }  // namespace
 
 int getDemoList(char rows[][DEMO_LIST_ROW], int maximum) {
@@ -73,14 +66,17 @@ int getDemoList(char rows[][DEMO_LIST_ROW], int maximum) {
     }
     closedir(dir);
 
+    // Newest first; among equal times the folder met first comes first.
+    // Taken entries are marked rather than given time 0, so a data file
+    // dated at or before the epoch is still listed exactly once.
+    bool taken[DEMO_LIST_CAPACITY] = {};
     for (int k = 0; k < count; k++) {
-        int best = k;
-        for (int j = k + 1; j < count; j++)
-            if (comesBefore(gListCandidates[j], gListCandidates[best])) best = j;
-        Candidate chosen = gListCandidates[best];
-        gListCandidates[best] = gListCandidates[k];
-        gListCandidates[k] = chosen;
-
+        int best = -1;
+        for (int j = 0; j < count; j++)
+            if (!taken[j] && (best < 0 || gListCandidates[j].time > gListCandidates[best].time))
+                best = j;
+        taken[best] = true;
+        const Candidate& chosen = gListCandidates[best];
         snprintf(rows[k], DEMO_LIST_DATE, "%s", chosen.name);
         struct tm local;
         char* date = rows[k] + DEMO_LIST_DATE;

@@ -73,10 +73,10 @@ void drawHomeScreen(int page) {
         pag_DrawTextOnBuff(0, (800 - pal_GetTextWidth(name, 2)) / 2, y, name, 2, kWhite);
         pag_DrawTextOnBuff(0, 625, y, gHomeRows[n] + DEMO_LIST_DATE, 2, kWhite);
         char clickName[PAL_CLICKNAME];
-        snprintf(clickName, sizeof clickName, "&%s", name);
+        snprintf(clickName, sizeof clickName, "&%.97s", name);
         pal_MarkClickableRect(clickName, 150, y, 570, 24);
         pag_DrawTextOnBuff(0, 733, y - 3, ">", 3, kWhite);
-        snprintf(clickName, sizeof clickName, "!%s", name);
+        snprintf(clickName, sizeof clickName, "!%.97s", name);
         pal_MarkClickableRect(clickName, 730, y, 24, 24);
     }
     if (page > 0) drawPageSquare(119, 362, "<", 121, (char)('A' + page - 1));

@@ -1,6 +1,6 @@
 // The demo start screen: loads the demo named by gCurrDemoName, works out its
 // crop and presenting scale, shows its first frame greyed behind the key help,
-// and offers presenting, editing and the share screens.
+// and leads on to presenting, editing and the share screens.
 #include <cstdio>
 #include <cstring>
 
@@ -8,16 +8,56 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/home/home_screen.h"
+#include "editor/package/package_screens.h"
 #include "editor/screens.h"
+#include "editor/start/demo_start_draw.h"
 #include "engine/demo_model.h"
-#include "engine/frame_rebuild.h"
+#include "engine/recording.h"
 #include "platform/pal.h"
 
 namespace {
 
-const int kWhite = 0xFFFFFF;
-const int kNavy = 0x282F3E;
-const int kYellow = 0xDADF11;
+// What each button and Control key of the screen does, one row each: leave
+// the window for a screen of the loop (leaveWith), or make the output folder
+// (when named) and install a screen in this window. A row whose screen is
+// not part of the editor yet has a null `install` and does nothing.
+struct StartAction {
+    const char* button;     // clickable name, or nullptr for a key
+    int controlKey;         // key code with Control held, or 0
+    int leaveWith;          // screen code for the loop, or 0
+    const char* outputFolder;
+    ScreenHandler install;
+};
+
+const StartAction kStartActions[] = {
+    {"Present the Demo", 0, 40, nullptr, nullptr},
+    {"<< Back to Home ", 0, 10, nullptr, nullptr},
+    {"Edit Demo", 0, 50, nullptr, nullptr},
+    {"Add Forkwise", 0, 0, nullptr, nullptr /* addForkwiseHandler */},
+    {"Browser", 0, 0, nullptr, nullptr /* packageHTMLv3Handler */},
+    {"Simulation", 0, 0, "Demo_Packages", packageStep1Handler},
+    {"Demo Guide", 0, 0, "Demo_Guides", nullptr /* demoGuideHandler */},
+    {"Keynote", 0, 0, "Demo_Keynotes", keynoteStep1Handler},
+    {nullptr, 'W', 0, nullptr, nullptr /* tolvexOutHandler */},
+    {nullptr, 'A', 0, nullptr, nullptr /* fullSimExportv1Handler */},
+    {nullptr, 'B', 0, nullptr, nullptr /* fullSimImportv1Handler */},
+    {nullptr, 'X', 0, nullptr, nullptr /* exportDemoHandler */},
+};
+
+int runStartAction(const StartAction& action, PalEvent* event) {
+    if (action.leaveWith > 0) {
+        event->code = action.leaveWith;
+        return PAL_LEAVE;
+    }
+    if (!action.install) return 1;
+    if (action.outputFolder) {
+        char folder[DEMO_PATH_BYTES];
+        int n = snprintf(folder, sizeof folder, "%s%s", gPathToFiles, action.outputFolder);
+        if (n > 0 && n < (int)sizeof folder) pal_FindOrCreateDirectory(folder);
+    }
+    pal_SetNewEventHandler(action.install);
+    return 1;
+}
 
 // The demo's tables are emptied so that no screen can show or save another
 // demo's frames under this name.
@@ -42,13 +82,39 @@ int refuseDemo(const char* reason) {
     return PAL_REDRAW;
 }
 
+int clampToInt(int64_t v) {
+    if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
+    if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
+    return (int)v;
+}
+
 // Crop fields of the header's crop text: left (0 for no text), then top,
 // width and height (-1 when the text has fewer fields).
 void readCrop() {
     char text[DEMO_TEXT_BYTES];
     if (demoGetTextValue(gHeaderData[0], text) != 0) text[0] = 0;
-    for (int k = 0; k < 4; k++) gCropSize[k] = (int)getLinePosValue(text, k);
+    for (int k = 0; k < 4; k++) gCropSize[k] = clampToInt(getLinePosValue(text, k));
     if (text[0] == 0) gCropSize[0] = 0;
+}
+
+// False when the first frame's record names a screen that the crop does not
+// fit in: no frame of such a demo can be rebuilt, and its crop would size
+// the buffers. An unreadable recording is left to the frame view.
+bool cropFitsRecording() {
+    char path[DEMO_PATH_BYTES];
+    if (recDemoFilePath(path, gCurrDemoName, ".DMR") != 0) return true;
+    FILE* f = fopen(path, "rb");
+    if (!f) return true;
+    CaptureRecord rec;
+    char line[REC_LINE_MAX + 1];
+    bool readable = gFrameData[0].baseOffset >= 0 &&
+                    fseeko(f, (off_t)gFrameData[0].baseOffset, SEEK_SET) == 0 &&
+                    recReadHeader(f, &rec, line) == REC_OK;
+    fclose(f);
+    if (!readable) return true;
+    return gCropSize[0] >= 0 && gCropSize[1] >= 0 &&
+           (int64_t)gCropSize[0] + gCropSize[2] <= rec.screenW &&
+           (int64_t)gCropSize[1] + gCropSize[3] <= rec.screenH;
 }
 
 void setPresentingScale() {
@@ -58,75 +124,8 @@ void setPresentingScale() {
     long long byHeight = (long long)(desk.bottom - desk.top) * 1000 / gCropSize[3];
     long long scale = byWidth < byHeight ? byWidth : byHeight;
     if (scale > 1000) scale = 1000;
-    if (scale < 1) scale = 1;  // the presenting window and point mapping need a scale
+    if (scale < 1) scale = 1;  // the presenting window and the point mapping need a scale
     gDemoScale = (int)scale;
-}
-
-void drawThumbnail(int W, int H) {
-    int cw = gCropSize[2], ch = gCropSize[3];
-    pal_InitWinBuf(1, cw, ch);
-    char path[DEMO_PATH_BYTES];
-    int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName,
-                     ".DMR");
-    if (n > 0 && n < (int)sizeof path)
-        demoRecFrameCroppedToPALbuff(path, gFrameData[0].baseOffset, gFrameData[0].recordOffset, 1);
-
-    long long sw = ((long long)W * 1000 - 20000) / cw;
-    long long sh = ((long long)H * 1000 - 20000) / ch;
-    long long s = sw < sh ? sw : sh;
-    if (s > 1000) s = 1000;
-    int w = (int)(cw * s / 1000), h = (int)(ch * s / 1000);
-    int x = (W - w) / 2;
-    if (w >= 1 && h >= 1) {
-        PalRect r = {x, 10, w, h};
-        pal_ScaleBufferOntoMainBuffer(1, &r);
-    }
-    pal_DestroyWinBuff(1);
-    if (w >= 1 && h >= 1) pag_FlattenColorsToGrey(0, x, 10, w, h);
-}
-
-void drawKeyHelp(int W, int H) {
-    pag_FillRoundedRect(0, W / 2 - 275, H / 2 - 220, 550, 400, 0x000000);
-    pag_DrawTextOnBuff(0, (W - pal_GetTextWidth(gCurrDemoName, 3)) / 2, H / 2 - 170,
-                       gCurrDemoName, 3, kWhite);
-    pag_DrawTextOnBuff(0, W / 2 - 220, H / 2 - 100,
-                       "While presenting the demo, use these keys to navigate...", 2, kWhite);
-    struct {
-        int dy;
-        const char* text;
-        int colour;
-    } const lines[] = {
-        {-55, "TAB - Moves the mouse to the next step", kYellow},
-        {-30, "F1 - Toggles Learning mode / Presentation mode", kYellow},
-        {-5, "Left Arrow - Steps backward through demo", kWhite},
-        {20, "Right Arrow - Steps forward through demo", kWhite},
-        {45, "Shift + LeftArrow - Returns the start of the demo", kWhite},
-        {70, "ESC - Exits the demo and returns to this screen", kYellow},
-    };
-    for (const auto& line : lines)
-        pag_DrawTextOnBuff(0, W / 2 - 180, H / 2 + line.dy, line.text, 2, line.colour);
-}
-
-void drawPanels(int W, int H) {
-    drawEditorButton(W / 2 - 70, H / 2 + 150, 140, 25, "Present the Demo", 1);
-    drawEditorButton(5, 287, 130, 26, "<< Back to Home ", 1);
-
-    pag_FillRoundedRect(0, W - 520, H - 84, 140, 90, kNavy);
-    pag_DrawTextOnBuff(0, W - 485, H - 83, "Develop:", 2, kWhite);
-    drawEditorButton(W - 510, H - 58, 120, 22, "Edit Demo", 0);
-    drawEditorButton(W - 510, H - 28, 120, 22, "Add Forkwise", 0);
-
-    char size[64];
-    snprintf(size, sizeof size, "Size: %d,%d", gCropSize[2], gCropSize[3]);
-    pag_FillRect(0, 0, H - 22, pal_GetTextWidth(size, 2) + 10, 22, 0x666666);
-    pag_DrawTextOnBuff(0, 5, H - 22, size, 2, 0xCCCCCC);
-
-    pag_FillRoundedRect(0, W - 140, H - 144, 140, 145, kNavy);
-    pag_DrawTextOnBuff(0, W - 88, H - 143, "Share:", 2, kWhite);
-    drawEditorButton(W - 130, H - 118, 120, 22, "Browser", 1);
-    drawEditorButton(W - 130, H - 88, 120, 22, "Simulation", 1);
-    drawEditorButton(W - 130, H - 58, 120, 22, "Demo Guide", 1);
-    drawEditorButton(W - 130, H - 28, 120, 22, "Keynote", 1);
 }
 
 int init(PalEvent* event) {
@@ -137,12 +136,13 @@ int init(PalEvent* event) {
     pal_UnmarkAllClickableRects();
     pal_DisableAllTimers();
 
-    int loaded = syncFileAndMem(2);
-    if (loaded == -1) return refuseDemo("its data file is missing.");
+    int loaded = syncFileAndMem(SFAM_LOAD);
+    if (loaded == SFAM_ERR_OPEN) return refuseDemo("its data file is missing.");
     if (loaded != 1) return refuseDemo("its data file is damaged.");
     if (gFrameCount <= 0) return refuseDemo("it holds no frames.");
     readCrop();
     if (gCropSize[2] < 1 || gCropSize[3] < 1) return refuseDemo("its crop is empty.");
+    if (!cropFitsRecording()) return refuseDemo("its crop lies outside its recording.");
 
     for (int k = 0; k <= 18; k++) gPlayerFlags[k] = 0;
     gPlayerFlags[0] = 1;
@@ -151,15 +151,10 @@ int init(PalEvent* event) {
     setPresentingScale();
 
     drawEditorBackground(0, W, H);
-    drawThumbnail(W, H);
-    drawKeyHelp(W, H);
-    drawPanels(W, H);
+    drawDemoStartThumbnail(W, H);
+    drawDemoStartKeyHelp(W, H);
+    drawDemoStartPanels(W, H);
     return PAL_REDRAW;
-}
-
-int leaveTo(PalEvent* event, int screen) {
-    event->code = screen;
-    return PAL_LEAVE;
 }
 
 }  // namespace
@@ -169,11 +164,15 @@ int demoSplashScreenHandler(PalEvent* event, char* name) {
     case PAL_EV_INIT:
         return init(event);
     case PAL_EV_MOUSEDOWN:
-        if (strcmp(name, "Present the Demo") == 0) return leaveTo(event, 40);
-        if (strcmp(name, "<< Back to Home ") == 0) return leaveTo(event, 10);
-        if (strcmp(name, "Edit Demo") == 0) return leaveTo(event, 50);
-        // "Add Forkwise", the share buttons and the Control keys (W, A, B,
-        // X) lead to screens the editor does not have yet; they do nothing.
+        for (const StartAction& action : kStartActions)
+            if (action.button && strcmp(name, action.button) == 0)
+                return runStartAction(action, event);
+        return 1;
+    case PAL_EV_KEY:
+        if (event->y != 2) return 1;
+        for (const StartAction& action : kStartActions)
+            if (action.controlKey && event->z == action.controlKey)
+                return runStartAction(action, event);
         return 1;
     default:
         return 1;

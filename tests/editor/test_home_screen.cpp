@@ -3,9 +3,11 @@
 // are listed, newest first; a demo that cannot be loaded is refused.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -93,10 +95,24 @@ TEST_F(Home, ListsCompleteValidDemosNewestFirst) {
         fs::rename(oddDir / (std::string("Bad Name") + ext), oddDir / (std::string("Bad.Name") + ext));
     std::ofstream(dir + "/Demos/stray.DMD") << "x";
 
+    makeDemo("Epoch", 0);  // a data file dated at the epoch is still listed, once
+
+    // Equal times keep the order in which the folder lists them.
+    std::vector<std::string> tied;
+    DIR* d = opendir(gDemoFilePath);
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) == "Gamma" || std::string(e->d_name) == "Delta")
+            tied.push_back(e->d_name);
+    closedir(d);
+    ASSERT_EQ(tied.size(), 2u);
+
     std::vector<std::string> names, dates;
-    ASSERT_EQ(list(&names, &dates), 5);
-    EXPECT_EQ(names, (std::vector<std::string>{"Beta", "Delta", "Gamma", "Alpha", "100%s%n"}));
+    ASSERT_EQ(list(&names, &dates), 6);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Beta", tied[0], tied[1], "Alpha", "100%s%n", "Epoch"}));
     EXPECT_EQ(dates[0], "05-Mar-2021");
+    EXPECT_EQ(dates[5], "01-Jan-1970");
 
     // Drawn and clicked, the format characters stay the name.
     pal_TestAttachHandler(900, 600, homeScreenHandler);
@@ -111,6 +127,28 @@ TEST_F(Home, MissingDemoFolderListsNothingButTheScreenWorks) {
     pal_TestAttachHandler(900, 600, homeScreenHandler);
     EXPECT_EQ(hit(160, 340), "New Demo...");
     EXPECT_EQ(hit(160, 370), "");
+}
+
+TEST_F(Home, TimerTickShowsTheFrontWindowWhileTheEditorIsNotActive) {
+    pal_TestAttachHandler(900, 600, homeScreenHandler);
+    EXPECT_EQ(gpal_TimerStat[1][0], 2) << "the readout timer repeats";
+    EXPECT_EQ(gpal_TimerStat[1][1], 200);
+    ASSERT_EQ(pal_IsPwinForegroundWin(), 0) << "a windowless screen is never the active one";
+    int c[3];
+    pal_GetBufferPixelRGB(0, 149, 551, c);
+    ASSERT_NE((c[0] << 16) | (c[1] << 8) | c[2], 0x282F3E);
+
+    EXPECT_EQ(pal_TestSendEvent({32, 1, 0, 0}), 11);
+    pal_GetBufferPixelRGB(0, 149, 551, c);
+    EXPECT_EQ((c[0] << 16) | (c[1] << 8) | c[2], 0x282F3E);
+    int lines[2] = {0, 0};  // text pixels in the "L=" and "W,H:" lines
+    for (int y = 550; y < 600; y++)
+        for (int x = 0; x < 150; x++) {
+            pal_GetBufferPixelRGB(0, x, y, c);
+            if (c[0] > 0x60 && c[0] == c[1] && c[1] == c[2]) lines[y >= 577]++;
+        }
+    EXPECT_GT(lines[0], 10);
+    EXPECT_GT(lines[1], 10);
 }
 
 TEST_F(Home, PagesOfNineRows) {
@@ -138,6 +176,27 @@ TEST_F(Home, PagesOfNineRows) {
     fs::remove_all(dir + "/Demos/Demo 00");
     drawHomeScreen(0);
     EXPECT_EQ(hit(760, 570), "");
+}
+
+TEST_F(Home, OnlyTheFirstNinetySixFoldersAreCandidates) {
+    for (int k = 0; k < 100; k++) {
+        char name[16];
+        snprintf(name, sizeof name, "D%03d", k);
+        makeDemo(name, kBase + k);
+    }
+    std::vector<std::string> inFolderOrder;
+    DIR* d = opendir(gDemoFilePath);
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] == 'D') inFolderOrder.push_back(e->d_name);
+    closedir(d);
+    ASSERT_EQ(inFolderOrder.size(), 100u);
+
+    std::vector<std::string> names;
+    ASSERT_EQ(list(&names), 96);
+    std::vector<std::string> expected(inFolderOrder.begin(), inFolderOrder.begin() + 96);
+    std::sort(expected.rbegin(), expected.rend());  // newer demos have higher numbers
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(Home, OpeningADemoLoadsItOnTheStartScreen) {
@@ -199,10 +258,19 @@ TEST_F(Home, StartScreenButtonsLeaveForTheirScreens) {
 }
 
 // Each way a demo can be unfit to open; the tables before hold another demo.
-enum Damage { MissingData, TrailingByte, NoFrames, ZeroWidthCrop, ShortCropText };
+enum Damage {
+    MissingData,
+    TrailingByte,
+    NoFrames,
+    ZeroWidthCrop,
+    ShortCropText,
+    CropOutsideRecording,
+    UnknownVersion
+};
 
 TEST_F(Home, UnloadableDemoIsRefusedAndNothingIsSavedOverIt) {
-    for (Damage damage : {MissingData, TrailingByte, NoFrames, ZeroWidthCrop, ShortCropText}) {
+    for (Damage damage : {MissingData, TrailingByte, NoFrames, ZeroWidthCrop, ShortCropText,
+                          CropOutsideRecording, UnknownVersion}) {
         SCOPED_TRACE(damage);
         fs::remove_all(dir + "/Demos");
         fs::create_directories(dir + "/Demos");
@@ -222,6 +290,16 @@ TEST_F(Home, UnloadableDemoIsRefusedAndNothingIsSavedOverIt) {
             demoUpdateTextValue(gHeaderData[0], "4,3\r\n");
             ASSERT_EQ(demoSaveDataFile(broken.dmd.c_str()), 1);
             break;
+        case CropOutsideRecording:  // the recorded screen is 32 x 24
+            demoUpdateTextValue(gHeaderData[0], "4,3,40,18\r\n");
+            ASSERT_EQ(demoSaveDataFile(broken.dmd.c_str()), 1);
+            break;
+        case UnknownVersion: {
+            std::fstream f(broken.dmd, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(1);
+            f.put(7);
+            break;
+        }
         }
         std::string before;
         if (fs::exists(broken.dmd)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/present/run_demo.h"
+#include "engine/boxes_notes.h"
 #include "engine/demo_model.h"
 #include "engine/glide.h"
 #include "platform/pal.h"
@@ -330,8 +331,19 @@ TEST_F(RunDemo, TargetPastTheLastFrameKeepsTheLastFrame) {
     EXPECT_EQ(gCurrShownFrame, 5);
 }
 
+// Pixels of buffer 0 in the speaker note's fill colour.
+int notePixels(int w, int h) {
+    int n = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) n += rgbAt(0, x, y) == DEMO_NOTE_FILL;
+    return n;
+}
+
 TEST_F(RunDemo, FunctionKeysSwitchBoxesAndNotes) {
     start();
+    clickBox();  // frame 1 carries a speaker note
+    ASSERT_EQ(gCurrShownFrame, 1);
+    ASSERT_GT(notePixels(kCropW, kCropH), 20);
     const int bx = kBoxL - kCropX, by = kBoxT - kCropY;
     const struct {
         int key, boxes, notes;
@@ -348,11 +360,12 @@ TEST_F(RunDemo, FunctionKeysSwitchBoxesAndNotes) {
         EXPECT_EQ(gPlayerFlags[0], s.boxes) << s.key;
         EXPECT_EQ(gPlayerFlags[4], s.notes) << s.key;
         EXPECT_EQ(gPlayerFlags[2], 0) << "no key switches the status line";
-        EXPECT_EQ(gCurrShownFrame, 0);
-        if (s.boxes == 1)
-            EXPECT_EQ(rgbAt(0, bx + 3, by), 0xFF0000);
-        else
-            EXPECT_EQ(mismatches(0, {}), 0) << "without boxes the frame is shown bare";
+        EXPECT_EQ(gCurrShownFrame, 1);
+        EXPECT_EQ(rgbAt(0, bx + 3, by) == 0xFF0000, s.boxes == 1) << s.key;
+        EXPECT_EQ(notePixels(kCropW, kCropH) > 20, s.notes == 1) << s.key;
+        if (s.boxes == -1 && s.notes == -1) {
+            EXPECT_EQ(mismatches(1, {}), 0) << "without guides the frame is shown bare";
+        }
     }
 }
 
