@@ -179,6 +179,9 @@ void pal_ForfeitThreadExecution();
 
 int pal_FindOrCreateDirectory(const char* path);
 int pal_DeleteDirectory(const char* path, int mode);
+// Read, write and execute for everybody (mode 0777) where the file system
+// keeps such modes; 1 done, -1 failed. A system without modes answers 1.
+int pal_SetFileModeAllAccess(const char* path);
 void pal_CopyOrAppendFile(const char* source, const char* destination, int append,
                           std::atomic<int>* percent);
 
@@ -199,5 +202,12 @@ void pal_ClickMouseSingleAction(int action, int clickState);
 void pal_ClickMouse(int type);
 int pal_GetMouseClickStatus();
 
+#ifdef _WIN32
+// Windows: mode 1 keeps line ends as they are; any other mode writes each line
+// feed as carriage return + line feed, and drops carriage returns on reading.
+void pal_PutClipboardText(const char* text, int mode = 0);
+void pal_GetClipboardText(char* buffer, int size, int mode = 0);
+#else
 void pal_PutClipboardText(const char* text);
 void pal_GetClipboardText(char* buffer, int size);
+#endif

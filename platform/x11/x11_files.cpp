@@ -249,3 +249,10 @@ void pal_GetMachineName(char* buffer, int size)
     memcpy(buffer, host, n);
     buffer[n] = 0;
 }
+
+int pal_SetFileModeAllAccess(const char* path)
+{
+    if (!path || !*path)
+        return -1;
+    return chmod(path, 0777) == 0 ? 1 : -1;
+}

@@ -1,0 +1,354 @@
+// The unwrapping worker run in-process on wrapped files made by the package
+// writer: the bundle, the Windows presenter and the package alone come out
+// byte for byte as the pieces went in; damaged payloads and unusable names
+// end with their alert and leave nothing half-written beside the program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/demo_model.h"
+#include "engine/pkg/flow_data.h"
+#include "engine/pkg/line_stack.h"
+#include "engine/pkg/package_header.h"
+#include "engine/pkg/payload_marker.h"
+#include "engine/pkg/payload_reader.h"
+#include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/row_pool.h"
+#include "engine/pkg/wrapped_file.h"
+#include "platform/pal.h"
+#include "support/demo_writer.h"
+#include "support/pkg_support.h"
+#include "unwrapper/unwrapper.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+namespace fs = std::filesystem;
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Every entry below folder, as sorted relative paths ("a/", "a/b").
+std::vector<std::string> tree(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        std::string rel = fs::relative(e.path(), folder).string();
+        names.push_back(e.is_directory() ? rel + "/" : rel);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char kPlist[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n"
+    "<dict>\n"
+    " <key>CFBundleDevelopmentRegion</key>\n <string>English</string>\n"
+    " <key>CFBundleExecutable</key>\n <string>KRY</string>\n"
+    " <key>CFBundleIconFile</key>\n <string>Vantorile_icon.icns</string>\n"
+    " <key>CFBundleIdentifier</key>\n <string>" VT_BUNDLE_IDENTIFIER "</string>\n"
+    " <key>CFBundleInfoDictionaryVersion</key>\n <string>6.0</string>\n"
+    " <key>CFBundleName</key>\n <string>Finder    File    Edit</string>\n"
+    " <key>CFBundlePackageType</key>\n <string>APPL</string>\n"
+    " <key>CFBundleSignature</key>\n <string>\?\?\?\?</string>\n"
+    " <key>CFBundleVersion</key>\n <string>1.0</string>\n"
+    " <key>LSUIPresentationMode</key>\n <integer>4</integer>\n"
+    " <key>CSResourcesFileMapped</key>\n <true/>\n"
+    "</dict>\n"
+    "</plist>\n";
+
+class Unwrap : public ::testing::Test {
+protected:
+    std::string dir, sys, home;   // home: the recipient's folder the wrapped files land in
+    WrittenDemo demo;
+    Bytes head, lines, plainStack, compr, flow, package;
+
+    void SetUp() override
+    {
+        dir = demoTestDir("unwrap");
+        sys = dir + "/zVantorileSystemFiles/";
+        home = dir + "/Users/x/Downloads/";
+        fs::create_directories(home);
+        pkgTestMakeSystemFiles(dir);
+        pkgTestUseAlertLog(dir);
+        DemoWriterOptions opt;
+        opt.frames = 14;
+        opt.width = 72;
+        opt.height = 56;
+        opt.seed = 5;
+        ASSERT_TRUE(demoWrite(dir, "Trip", opt, &demo));
+        snprintf(gPackageName, sizeof gPackageName, "Round Trip");
+        snprintf(gPackageNotes, sizeof gPackageNotes, "Notes");
+        gPlayerFlags[20] = 0;
+        ASSERT_EQ(writeFlowDataTmpFile(), 0);
+        ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
+        // References to any earlier row, so the expander also reads rows back.
+        ASSERT_GE(compressStackFileViaLineRefs(0), 0);
+        ASSERT_GE(writeHeaderTmpFile(), 0);
+        head = pkgTestRead(demo.folder + "tmpHeadDat.tmp");
+        lines = pkgTestRead(demo.folder + "tmpLinesDat.tmp");
+        plainStack = pkgTestRead(demo.folder + "tmpStackDat.tmp");
+        compr = pkgTestRead(demo.folder + "tmpStackCompr.tmp");
+        flow = pkgTestRead(demo.folder + "tmpFlowDat.tmp");
+        ASSERT_FALSE(head.empty() || compr.empty() || flow.empty());
+        package = cat({head, lines, plainStack, flow});
+    }
+    void TearDown() override
+    {
+        gVTPonlyFlag = 0;
+        gpal_PlatformFlag = 20;
+    }
+
+    // The wrapped file the way packaging writes it (mac: BHY with pieces
+    // 0 to 5; else BHX with pieces 0 to 4).
+    std::string wrap(bool mac, const std::string& outPath)
+    {
+        std::string p[6] = {demo.folder + "tmpHeadDat.tmp", demo.folder + "tmpLinesDat.tmp",
+                            demo.folder + "tmpStackCompr.tmp", demo.folder + "tmpFlowDat.tmp",
+                            sys + (mac ? "KRV" : "KRX"), sys + "KRY"};
+        const char* pieces[6];
+        for (int i = 0; i < 6; i++) pieces[i] = p[i].c_str();
+        char why[300] = "";
+        EXPECT_EQ(writeWrappedFile((sys + (mac ? "BHY" : "BHX")).c_str(), pieces, mac ? 6 : 5, gCropSize[2],
+                                   gCropSize[3], "Round Trip", outPath.c_str(), why, sizeof why),
+                  0)
+            << why;
+        return outPath;
+    }
+
+    // The worker as the window starts it, on the calling thread.
+    std::string runWorker(const std::string& exe, int platformFlag, int vtpOnly)
+    {
+        snprintf(gpal_ExePath, sizeof gpal_ExePath, "%s", exe.c_str());
+        gpal_PlatformFlag = platformFlag;
+        gVTPonlyFlag = vtpOnly;
+        gUnwrapFinished = 0;
+        gUnwrapNameKnown = 0;
+        testing::internal::CaptureStdout();
+        doUnwrap();
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gUnwrapFinished.load(), 1);
+        EXPECT_EQ(gCurrProgress.load(), 100);
+        EXPECT_EQ(gUnwrapNameKnown.load(), 1);
+        EXPECT_STREQ(gPackageName, "Round Trip");
+        return console;
+    }
+};
+
+TEST_F(Unwrap, MacBundleHoldsPresenterIconListAndPackage)
+{
+    const std::string exe = wrap(true, home + "Round Trip MacOSX");
+    const std::string console = runWorker(exe, 20, 0);
+    EXPECT_EQ(console, "\n\nVantorile is Creating the Demo - please wait...\r" + std::string(62, ' ') +
+                           "\n\n'Round Trip' is ready to present");
+    EXPECT_TRUE(pkgTestAlerts().empty());
+
+    const std::string app = home + "Round Trip.app";
+    EXPECT_EQ(std::string(gPackageFullPath), app);
+    EXPECT_EQ(tree(home), (std::vector<std::string>{
+                              "Round Trip MacOSX", "Round Trip.app/", "Round Trip.app/Contents/",
+                              "Round Trip.app/Contents/Info.plist", "Round Trip.app/Contents/MacOS/",
+                              "Round Trip.app/Contents/MacOS/KRY", "Round Trip.app/Contents/Resources/",
+                              "Round Trip.app/Contents/Resources/Vantorile_icon.icns",
+                              "Round Trip.app/Contents/package.VTP"}));
+    EXPECT_TRUE(pkgTestRead(app + "/Contents/MacOS/KRY") == pkgTestRead(sys + "KRY"));
+    EXPECT_TRUE(pkgTestRead(app + "/Contents/Resources/Vantorile_icon.icns") == pkgTestRead(sys + "KRV"));
+    EXPECT_TRUE(pkgTestRead(app + "/Contents/package.VTP") == package) << "the package differs from its pieces";
+    Bytes plist = pkgTestRead(app + "/Contents/Info.plist");
+    EXPECT_EQ(std::string(plist.begin(), plist.end()), kPlist);
+    struct stat st;
+    ASSERT_EQ(stat((app + "/Contents/MacOS/KRY").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
+
+    // A second run replaces the earlier bundle completely.
+    pkgTestWrite(app + "/Contents/stale", {1, 2, 3});
+    pkgTestWrite(app + "/Contents/package.VTP", Bytes(package.size() * 2, 7));
+    runWorker(exe, 20, 0);
+    EXPECT_FALSE(pkgTestExists(app + "/Contents/stale"));
+    EXPECT_TRUE(pkgTestRead(app + "/Contents/package.VTP") == package);
+    EXPECT_EQ(tree(home).size(), 9u);
+}
+
+TEST_F(Unwrap, PresenterOrPackageAloneOnEitherSystem)
+{
+    struct Case {
+        const char* what;
+        bool macPayload;
+        int platformFlag;
+        int vtpOnly;
+        const char* output;
+        const char* fullPath;   // gPackageFullPath behind the folder
+    } cases[] = {
+        {"Mac, package only", true, 20, 1, "Round Trip.VTP", "Round Trip.app"},
+        {"Windows presenter", false, 10, 0, "Round Trip.exe", "Round Trip"},
+        {"Windows, package only", false, 10, 1, "Round Trip.VTP", "Round Trip"},
+    };
+    Bytes marker(PAYLOAD_MARKER_LEN);
+    pkgBuildPayloadMarker(marker.data());
+    const Bytes presenter = cat({pkgTestRead(sys + "KRX"), marker, package});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const std::string exe = wrap(c.macPayload, home + (c.macPayload ? "Round Trip MacOSX" : "Round Trip Windows.exe"));
+        const std::string out = home + c.output;
+        // An earlier, larger output of the same name is replaced, not appended to.
+        pkgTestWrite(out, Bytes(presenter.size() + 50, 9));
+        for (int run = 0; run < 2; run++) runWorker(exe, c.platformFlag, c.vtpOnly);
+        EXPECT_TRUE(pkgTestAlerts().empty());
+        EXPECT_EQ(std::string(gPackageFullPath), home + c.fullPath);
+        EXPECT_EQ(tree(home), (std::vector<std::string>{fs::path(exe).filename().string(), c.output}));
+        const Bytes got = pkgTestRead(out);
+        if (c.vtpOnly) {
+            EXPECT_TRUE(got == package);
+        } else {
+            EXPECT_TRUE(got == presenter);
+            // The presenter finds its package right behind the marker.
+            EXPECT_EQ(pkgFindPayloadMarkerInMemory(got.data(), got.size()),
+                      (int64_t)(got.size() - package.size()));
+        }
+    }
+}
+
+// Runs the worker in a child that must end with status 0 after one alert.
+#define EXPECT_WORKER_ENDS_WITH_ALERT(exe, flag, vtpOnly, alert)                                 \
+    do {                                                                                         \
+        pkgTestUseAlertLog(dir);                                                                 \
+        EXPECT_EXIT(                                                                             \
+            {                                                                                    \
+                snprintf(gpal_ExePath, sizeof gpal_ExePath, "%s", (exe).c_str());                \
+                gpal_PlatformFlag = (flag);                                                      \
+                gVTPonlyFlag = (vtpOnly);                                                        \
+                doUnwrap();                                                                      \
+            },                                                                                   \
+            ::testing::ExitedWithCode(0), "");                                                   \
+        std::vector<std::string> a = pkgTestAlerts();                                            \
+        ASSERT_EQ(a.size(), 1u);                                                                 \
+        EXPECT_EQ(a[0], alert);                                                                  \
+    } while (0)
+
+TEST_F(Unwrap, DamagedPayloadLeavesNothingHalfWritten)
+{
+    const Bytes good = pkgTestRead(wrap(true, dir + "/good"));
+    WrapInfo info;
+    const int64_t start = payloadFindStart((dir + "/good").c_str());
+    ASSERT_EQ(payloadReadInfo((dir + "/good").c_str(), start, &info), PAY_OK);
+    const size_t comprAt = (size_t)start + WRAP_HEAD_LEN + head.size() + lines.size();
+    const size_t rowBytes = (size_t)gCropSize[2] * 3;
+
+    Bytes badRef = good;                          // row 1 refers to a row not yet built
+    badRef[comprAt + rowBytes] = 0x7F;
+    Bytes badMagic = good;
+    badMagic[(size_t)start + 2] = 'x';
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* alert;
+    } cases[] = {
+        {"reference past the rows built", badRef, "Bad File Format\tUnwrap Error 018"},
+        {"cut inside the row stack", Bytes(good.begin(), good.begin() + comprAt + rowBytes + 5),
+         "Bad File Format\tUnwrap Error 007t"},
+        {"magic damaged", badMagic, "Bad File Format\tUnwrap Error 006t"},
+        {"no marker", Bytes(good.begin(), good.begin() + start - 1), "Unwrap Fail\tUnwrap Error WS-02"},
+    };
+    // An earlier bundle and package beside the program, which must survive.
+    const std::string app = home + "Round Trip.app";
+    fs::create_directories(app + "/Contents");
+    pkgTestWrite(app + "/Contents/package.VTP", {4, 5, 6});
+    pkgTestWrite(home + "Round Trip.VTP", {7, 8});
+    const std::vector<std::string> before = tree(home);
+    for (const Case& c : cases)
+        for (int vtpOnly = 0; vtpOnly <= 1; vtpOnly++) {
+            SCOPED_TRACE(std::string(c.what) + (vtpOnly ? ", package only" : ", bundle"));
+            const std::string exe = home + "Round Trip MacOSX";
+            pkgTestWrite(exe, c.file);
+            EXPECT_WORKER_ENDS_WITH_ALERT(exe, 20, vtpOnly, c.alert);
+            std::vector<std::string> now = tree(home);
+            now.erase(std::remove(now.begin(), now.end(), "Round Trip MacOSX"), now.end());
+            EXPECT_EQ(now, before);
+            EXPECT_TRUE(pkgTestRead(app + "/Contents/package.VTP") == (Bytes{4, 5, 6}));
+            EXPECT_TRUE(pkgTestRead(home + "Round Trip.VTP") == (Bytes{7, 8}));
+        }
+}
+
+TEST_F(Unwrap, NameOutsideTheDemoNameRulesNeverBecomesAPath)
+{
+    const Bytes program = pkgTestRead(sys + "BHY");
+    for (const char* name : {"../../evil", "a/b", "a\\b", "evil.app", " evil"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir + "/Users");
+        fs::create_directories(home);
+        const std::string exe = home + "w MacOSX";
+        pkgTestWrite(exe, pkgTestWrapped(program, {head, lines, compr, flow, {1}, {2}}, gCropSize[2], gCropSize[3], name));
+        EXPECT_WORKER_ENDS_WITH_ALERT(exe, 20, 0, "Bad Package Name\tUnwrap Error 008t");
+        EXPECT_EQ(tree(dir + "/Users"),
+                  (std::vector<std::string>{"x/", "x/Downloads/", "x/Downloads/w MacOSX"}));
+    }
+}
+
+TEST_F(Unwrap, OutputPathTooLongIsRefused)
+{
+    // Folders deep enough that the bundle's icon path no longer fits.
+    std::string deep = home;
+    while (deep.size() < PAL_PATH_MAX - 40) deep += std::string(30, 'd') + "/";
+    fs::create_directories(deep);
+    const std::string exe = wrap(true, deep + "w");
+    EXPECT_WORKER_ENDS_WITH_ALERT(exe, 20, 0, "Unwrap Fail\tUnwrap Error 028");
+    EXPECT_EQ(tree(deep), std::vector<std::string>{"w"});
+}
+
+TEST(UnwrapPaths, OutputFolderAndTheFolderShown)
+{
+    struct Folder {
+        const char* exe;
+        int windows;
+        const char* want;
+    } folders[] = {
+        {"/Users/x/Downloads/Demo MacOSX", 0, "/Users/x/Downloads/"},
+        {"/Users/x/./Demo MacOSX", 0, "/Users/x/"},
+        {"./Demo MacOSX", 0, "./"},
+        {"/Demo MacOSX", 0, "/"},
+        {"Demo MacOSX", 0, "/"},
+        {"/a\\b/Demo MacOSX", 0, "/a\\b/"},
+        {"C:\\Users\\x\\Demo Windows.exe", 1, "C:\\Users\\x\\"},
+        {"Demo Windows.exe", 1, "\\"},
+    };
+    for (const Folder& f : folders) {
+        char out[PAL_PATH_MAX];
+        ASSERT_EQ(unwrapOutputFolder(f.exe, f.windows, out, sizeof out), 0) << f.exe;
+        EXPECT_STREQ(out, f.want) << f.exe;
+    }
+    char small[8];
+    EXPECT_EQ(unwrapOutputFolder("/Users/x/Demo", 0, small, sizeof small), -1);
+
+    struct Shown {
+        const char* full;
+        const char* want;
+    } shown[] = {
+        {"/Users/x/Downloads/Demo.app", "x/Downloads"},
+        {"C:\\Users\\x\\Downloads\\Demo", "x\\Downloads"},
+        {"/x/Demo.app", "/x"},
+        {"/Demo.app", ""},
+        {"Demo.app", "Demo.app"},
+    };
+    for (const Shown& s : shown) {
+        char out[PAL_PATH_MAX];
+        unwrapShownFolder(s.full, out, sizeof out);
+        EXPECT_STREQ(out, s.want) << s.full;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The unwrapper's shared state and entry points: the window's handler and
+// its two pictures, the worker, and the outputs it writes beside the program.
+#pragma once
+
+#include <atomic>
+
+#include "platform/pal.h"
+
+// 1 when the program was started with any argument: the package file alone.
+extern int gVTPonlyFlag;
+// Where the outputs went, for the final screen: "%s%s.app" on the Mac (also
+// in package-only mode), "%s%s" on Windows (folder, package name).
+extern char gPackageFullPath[PAL_PATH_MAX];
+// Set by the worker once gPackageName holds the name read from the payload.
+extern std::atomic<int> gUnwrapNameKnown;
+// Set by the worker as its very last step: every output is written. The
+// progress value cannot tell this, since each copied piece reaches 100.
+extern std::atomic<int> gUnwrapFinished;
+
+int unwrapHandler(PalEvent* event, char* name);
+void drawUnwrapScreen();
+void drawUnwrapFinalScreen();
+
+void doUnwrap();
+void makeSingleFilePackage();
+
+// The folder the outputs go to: the program's path cut at its last
+// separator, with a trailing separator; 0, or -1 when it does not fit.
+int unwrapOutputFolder(const char* exePath, int windows, char* out, int size);
+// The two innermost folder names of the output folder, as the final screen
+// shows them ("x/Downloads" for "/Users/x/Downloads/Name.app").
+void unwrapShownFolder(const char* fullPath, char* out, int size);
+// The bundle's property list; 0, or -1 when it cannot be written.
+int writeBundleInfoPlist(const char* path);
