@@ -13,6 +13,12 @@ enum { EDITOR_PRODNAME_BYTES = 299, EDITOR_CLICKPT_WORDS = 9 };
 extern char gPathToFiles[PAL_PATH_MAX];          // the program's folder with a trailing "/"
 extern char gProdName[EDITOR_PRODNAME_BYTES];    // "Vantorile (v%d)"
 
+// The frame recording and window-rectangle file being written or read: the
+// TempCapture pair while a capture waits for abstraction, a demo's own
+// files while cutting, combining or pasting.
+extern char gCurrRecName[PAL_PATH_MAX];
+extern char gCurrWinName[PAL_PATH_MAX];
+
 // Words 0, 1 press point in crop pixels, 2 drag mode, 3, 4 current point,
 // 5, 6 the note's grab offset, 8 a message request; word 0 also carries a
 // demo copy's percent, written by its worker thread.

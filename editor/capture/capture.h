@@ -1,0 +1,54 @@
+// Capture: the capture prompt and capture screens, the two worker threads
+// (mouse-button watcher and screen grabber) and the state they share.
+//
+// The window thread alone writes gCaptureOn and switches screens; the
+// watcher moves gClickDuringRecFlag from 0 to 1, the grabber from 1 to 2
+// and from 2 to 0; the grabber alone writes the recording files, the two
+// pictures and the window title while a run lasts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/pal.h"
+
+// Screens.
+int captureScreenHandler(PalEvent* event, char* name);   // the capture prompt, screen 20
+int duringCaptureHandler(PalEvent* event, char* name);   // the capture screen in the same window
+
+// Workers and their helpers.
+void initCapture();
+void checkForClicksDuringCapture();
+void captureTheScreen();
+void getBuffDeltaRect(int percent, PalRect* out);
+
+extern std::atomic<int> gCaptureOn;            // 1 while the threads are to run
+extern std::atomic<int> gClickDuringRecFlag;   // 0 idle, 1 pressed, 2 click record written
+// Workers of earlier runs that have not ended yet: a new run waits for them,
+// so that two grabbers never append to one recording or share the pictures.
+extern std::atomic<int> gCaptureThreadsRunning;
+
+// Two W x H pictures of 3 bytes a pixel (B, G, R, rows top first); one is
+// the reference the records so far rebuild to, the other takes the next grab.
+extern unsigned char* gRecBuff1;
+extern unsigned char* gRecBuff2;
+extern int64_t gBaseTimestamp[2];              // time of day at capture start: seconds, microseconds
+
+// The system services the capture uses, replaceable so that the workers can
+// run against a scripted screen. Each entry starts as the platform's own.
+struct CaptureSystem {
+    int (*grab)(unsigned char* destination, const int size[2]);   // 1 ok, -1 size, -2 width
+    int (*buttons)();                                             // bit 0 left, bit 1 right
+    void (*pointer)(int point[2]);                                // screen pixels
+    void (*frontWindow)(PalBounds* out);
+    void (*displaySize)(int size[2]);                             // the main display
+    void (*timeOfDay)(int64_t out[2]);                            // seconds, microseconds
+    void (*setTitle)(const char* title);
+    void (*minimize)();
+};
+extern CaptureSystem gCaptureSys;
+// Puts every entry back to the platform's own.
+void captureUsePlatformSystem();
+
+// Milliseconds since gBaseTimestamp by the capture's clock.
+int64_t captureElapsedMs();
