@@ -1,0 +1,174 @@
+// Naming and creating a new demo after the crop was accepted: the typed name
+// trimmed and checked, refused names keep the screen, and the accepted one
+// becomes Demos/<name>/ with its three files, sound for the checker, whether
+// OK comes before or after the background abstraction ends.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/capture/abstract.h"
+#include "editor/capture/name_demo.h"
+#include "editor/editor_globals.h"
+#include "editor/screens.h"
+#include "engine/demo_model.h"
+#include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/row_pool.h"
+#include "platform/pal.h"
+#include "platform/pal_test.h"
+#include "support/demo_checker.h"
+#include "support/demo_writer.h"
+#include "support/pkg_support.h"
+#include "support/recgen.h"
+#include "support/screen_drive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(NameDemo, TypedNameIsTrimmedOnTheWholeText)
+{
+    const std::string longTail = "abc" + std::string(600, ' ') + "x";
+    struct {
+        std::string typed, want;
+    } cases[] = {
+        {"  Sales Demo  ", "Sales Demo"},
+        {"Sales  Demo", "Sales  Demo"},
+        {"   ", ""},
+        {"", ""},
+        {"\tTabbed", "\tTabbed"},                       // only blanks are trimmed; the rules refuse the Tab
+        {"  caf\xC3\xA9 ", "caf\xC3\xA9"},              // kept whole for the rules to refuse
+        {longTail, longTail.substr(0, DEMO_PATH_BYTES - 1)},  // never shrinks to a short valid name
+    };
+    for (const auto& c : cases) {
+        char out[DEMO_PATH_BYTES];
+        trimNewDemoName(c.typed.c_str(), out, sizeof out);
+        EXPECT_EQ(std::string(out), c.want) << "'" << c.typed << "'";
+    }
+}
+
+class NameScreen : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        pal_InitPAL();
+        dir = demoTestDir("name_demo");
+        pkgTestUseAlertLog(dir);
+        snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
+        snprintf(gDemoFilePath, sizeof gDemoFilePath, "%s/Demos/", dir.c_str());
+    }
+    void TearDown() override
+    {
+        // The workers must be done before the next test rewrites the tables.
+        screenWaitFor([] { return gProgressDecaPercent >= 1000; }, 60000);
+        pal_TestDetach();
+        pal_DisableAllTimers();
+    }
+
+    // A capture waiting for abstraction, loaded as the abstraction screen
+    // loads it (one frame and one first instruction per record).
+    void loadCapture(int records)
+    {
+        GenRecording g = recgenRandom(160, 120, records, 5, false);
+        ASSERT_TRUE(recgenWriteFile(g, dir + "/TempCapture.DMR"));
+        ASSERT_TRUE(pkgTestWrite(dir + "/TempCapture.DMW", std::vector<unsigned char>{}));
+        snprintf(gCurrRecName, sizeof gCurrRecName, "%s/TempCapture.DMR", dir.c_str());
+        snprintf(gCurrWinName, sizeof gCurrWinName, "%s/TempCapture.DMW", dir.c_str());
+        gFrameSize[0] = -1;
+        getCropBestGuessAndLoadFramesToMem();
+        ASSERT_EQ(gProgressDecaPercent.load(), 1000);
+        ASSERT_EQ(gAbstractLoadResult.load(), ABSTRACT_LOAD_OK);
+        ASSERT_GT(gFrameCount, 1);
+    }
+
+    void expectCreated(const std::string& name)
+    {
+        EXPECT_STREQ(gCurrDemoName, name.c_str());
+        EXPECT_EQ(demoCheckFolder(dir, name), std::vector<std::string>{});
+        EXPECT_FALSE(pkgTestExists(dir + "/TempCapture.DMR"));
+        EXPECT_FALSE(pkgTestExists(dir + "/TempCapture.DMW"));
+        EXPECT_GT(gFrameCount, 0) << "the start screen loaded the new demo";
+    }
+};
+
+TEST_F(NameScreen, OkAfterTheAbstractionCreatesTheDemoAtOnce)
+{
+    loadCapture(12);
+    pal_TestAttachHandler(900, 600, abstractScreenHandler2);
+    EXPECT_EQ(screenHit(700, 248), "OK");
+    ASSERT_TRUE(screenWaitFor([] { return gProgressDecaPercent >= 1000; }, 60000));
+    screenTick();
+    EXPECT_EQ(gpal_TimerStat[1][0], 0) << "the timer stops with the abstraction";
+    EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2) << "no name yet";
+
+    screenType(670, 245, "  New Demo ");
+    screenPress(700, 248);
+    EXPECT_EQ(gpal_CurrentEventHandler, popDemoFilesHandler);
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+    expectCreated("New Demo");
+    EXPECT_TRUE(pkgTestAlerts().empty());
+}
+
+TEST_F(NameScreen, OkWhileTheAbstractionRunsWaitsForIt)
+{
+    loadCapture(120);
+    pal_TestAttachHandler(900, 600, abstractScreenHandler2);
+    screenType(670, 245, "Early");
+    screenPress(700, 248);
+    if (gpal_CurrentEventHandler == abstractScreenHandler2) {
+        EXPECT_EQ(screenHit(700, 248), "") << "the tips replace the field and the button";
+    } else {
+        ADD_FAILURE() << "the abstraction ended before OK; the waiting path was not taken";
+    }
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 60000));
+    expectCreated("Early");
+}
+
+TEST_F(NameScreen, RefusedNamesKeepTheScreen)
+{
+    WrittenDemo old;
+    ASSERT_TRUE(demoWriteSmall(dir, "Old", 3, 24, 16, &old));
+    fs::create_directories(dir + "/Demos/Stray");  // a folder that is not a demo
+    loadCapture(12);
+    pal_TestAttachHandler(900, 600, abstractScreenHandler2);
+    struct {
+        const char* typed;
+        const char* alert;
+    } cases[] = {
+        {"   ", "Bad Demo Name\tName for Demo is too short"},
+        {"Q3.Results", "Bad Demo Name\tName for Demo contains an illegal character"},
+        {" Old ", "Name has been used\tA demo named 'Old' already exists"},
+        {"Stray", "Name has been used\tA demo named 'Stray' already exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        pkgTestUseAlertLog(dir);
+        screenType(670, 245, c.typed);
+        screenPress(700, 248);
+        EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2);
+        EXPECT_EQ(gCurrDemoName[0], 0);
+        EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{c.alert});
+        char text[PAL_TEXTHOLDER];
+        pal_GetMarkedTextEdit("NewNameEditBox", text);
+        EXPECT_STREQ(text, c.typed) << "the field keeps the text";
+    }
+    EXPECT_TRUE(pkgTestExists(dir + "/TempCapture.DMR"));
+}
+
+TEST_F(NameScreen, AFolderThatAppearsMeanwhileEndsTheProgram)
+{
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "Late");
+    fs::create_directories(dir + "/Demos/Late");
+    EXPECT_EXIT(populateDemoFiles(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{"Fatal Error\tUnexpected DPDF-002 0 on '" + dir +
+                                                        "/Demos/Late'"});
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Test support: driving a windowless screen (pal_TestAttachHandler) as an
+// author would: presses, timer ticks, typing into a text field, and waiting
+// for a worker thread.
+//
+//   pal_TestAttachHandler(900, 600, someHandler);
+//   screenPress(440, 460);                       // press and release
+//   screenType(720, 70, "My Demo");              // replaces the field's text
+//   screenWaitFor([] { return done; }, 30000);
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/pal.h"
+
+void screenPress(int x, int y);
+// One tick of timer 1 through the dispatch; the handler's answer.
+int screenTick();
+// The clickable rectangle at (x, y), "" when none.
+std::string screenHit(int x, int y);
+// Clicks the field at (x, y) (a point right of its text, so that the cursor
+// lands at the end), deletes up to 120 characters, types text (letters,
+// digits, blanks, '.', '-', '\'') and clicks outside at (2, 2).
+void screenType(int x, int y, const std::string& text);
+// Polls cond every 5 ms for at most ms milliseconds.
+bool screenWaitFor(const std::function<bool()>& cond, int ms);
+// Ticks timer 1 until h is the current handler (or the time is up).
+bool screenTickUntil(ScreenHandler h, int ms);
