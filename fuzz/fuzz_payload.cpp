@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/pkg/line_stack.h"
@@ -26,11 +27,25 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size)
     fclose(f);
 }
 
+std::string gIn, gOut;
+
+void removeTemps()
+{
+    remove(gIn.c_str());
+    remove(gOut.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string in = tempPath("in"), out = tempPath("out");
+    if (gIn.empty()) {
+        gIn = tempPath("in");
+        gOut = tempPath("out");
+        atexit(removeTemps);
+    }
+    const std::string& in = gIn;
+    const std::string& out = gOut;
     writeFile(in, data, size);
 
     int64_t start = payloadFindStart(in.c_str());

@@ -181,7 +181,7 @@ int writeFlowDataTmpFile()
     char path[PAL_PATH_MAX];
     FILE* f = pkgDemoFolderFile(path, sizeof path, "tmpFlowDat.tmp") == 0 ? fopen(path, "wb") : nullptr;
     if (f == nullptr) pkgFatal("Package Fail", "PKG Error F002");
-    // Written in frame-sized slices so that the progress moves with the frames.
+    // Written in slices so that the progress moves while a large file goes out.
     size_t done = 0;
     bool ok = true;
     const size_t slice = 1 << 16;

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/demo_model.h"
 #include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
@@ -16,34 +20,89 @@
 
 namespace {
 
+// Differing pixels among the 8 pixels (24 bytes) at a and b: the bytes are
+// compared a word at a time, each byte that differs leaves one bit, and the
+// three bits of a pixel are folded onto its first.
+inline int diffEight(const unsigned char* a, const unsigned char* b)
+{
+    uint32_t bytes = 0;
+    for (int w = 0; w < 3; w++) {
+        uint64_t p, q;
+        memcpy(&p, a + 8 * w, 8);
+        memcpy(&q, b + 8 * w, 8);
+        uint64_t x = p ^ q;
+        if (x == 0) continue;
+        // Bit 7 of each byte of y is set when that byte of x is not 0.
+        uint64_t y = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+        uint64_t m = y >> 7;                  // one bit per byte, at bit 8k
+        m |= m >> 7;
+        m |= m >> 14;
+        m |= m >> 28;                         // bit k of the low byte: byte k differs
+        // The words hold bytes in memory order only on a little-endian machine.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        uint32_t r = 0;
+        for (int k = 0; k < 8; k++) r |= ((uint32_t)(m >> (7 - k)) & 1) << k;
+        m = r;
+#endif
+        bytes |= (uint32_t)(m & 0xFF) << (8 * w);
+    }
+    bytes |= (bytes >> 1) | (bytes >> 2);
+    // Counted in the register: without a popcount instruction in the target
+    // the builtin becomes a library call.
+    uint32_t v = bytes & 0x249249u;
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return (int)((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+#if defined(__SSE2__)
+// Differing pixels among 16 pixels (48 bytes): one bit per byte from the
+// vector compare, folded per pixel as above.
+inline int diffSixteen(const unsigned char* a, const unsigned char* b)
+{
+    uint64_t eq = 0;
+    for (int k = 0; k < 3; k++) {
+        __m128i x = _mm_loadu_si128((const __m128i*)(a + 16 * k));
+        __m128i y = _mm_loadu_si128((const __m128i*)(b + 16 * k));
+        eq |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) << (16 * k);
+    }
+    uint64_t v = ~eq & 0xFFFFFFFFFFFFull;
+    v |= (v >> 1) | (v >> 2);
+    v &= 0x249249249249ull;
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    return (int)((((v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full) * 0x0101010101010101ull) >> 56);
+}
+#endif
+
+// Differing pixels of a and b in pixels from..to-1; counting stops once it
+// reaches limit (tested every 8 or 16 pixels: a count past it only says the
+// candidate lost).
+int diffRange(const unsigned char* a, const unsigned char* b, int from, int to, int limit)
+{
+    int count = 0, x = from;
+#if defined(__SSE2__)
+    for (; x + 16 <= to; x += 16) {
+        count += diffSixteen(a + x * 3, b + x * 3);
+        if (count >= limit) return count;
+    }
+#endif
+    for (; x + 8 <= to; x += 8) {
+        count += diffEight(a + x * 3, b + x * 3);
+        if (count >= limit) return count;
+    }
+    for (; x < to; x++) {
+        const unsigned char* s = a + x * 3;
+        const unsigned char* t = b + x * 3;
+        count += s[0] != t[0] || s[1] != t[1] || s[2] != t[2];
+    }
+    return count;
+}
+
 // Pixels in which a and b differ, counting stops once it reaches limit.
 int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
 {
-    int count = 0, x = 0;
-    // Eight pixels (24 bytes) at a time while they are equal.
-    while (x + 8 <= w) {
-        uint64_t p[3], q[3];
-        memcpy(p, a + x * 3, 24);
-        memcpy(q, b + x * 3, 24);
-        if (((p[0] ^ q[0]) | (p[1] ^ q[1]) | (p[2] ^ q[2])) != 0) {
-            for (int k = x; k < x + 8; k++) {
-                const unsigned char* s = a + k * 3;
-                const unsigned char* t = b + k * 3;
-                if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
-                    if (++count >= limit) return count;
-                }
-            }
-        }
-        x += 8;
-    }
-    for (; x < w; x++) {
-        const unsigned char* s = a + x * 3;
-        const unsigned char* t = b + x * 3;
-        if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
-            if (++count >= limit) return count;
-        }
-    }
-    return count;
+    return diffRange(a, b, 0, w, limit);
 }
 
 // Search mode compares rows by 32-pixel segments. Each segment gets a
@@ -58,11 +117,16 @@ int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
 const int kSegPixels = 32;
 
 int segmentCount(int width) { return (width + kSegPixels - 1) / kSegPixels; }
+// Words of a row's signature: one per segment, then the row's total of
+// pixels that differ from the background, a bound for the whole row.
+int signatureWords(int width) { return segmentCount(width) + 1; }
 
 void segmentHashes(const unsigned char* row, int width, const unsigned char bg[3], uint64_t* out)
 {
     const size_t rowBytes = (size_t)width * 3, segBytes = kSegPixels * 3;
-    for (int k = 0, segs = segmentCount(width); k < segs; k++) {
+    const int segs = segmentCount(width);
+    uint64_t total = 0;
+    for (int k = 0; k < segs; k++) {
         size_t from = (size_t)k * segBytes, to = from + segBytes < rowBytes ? from + segBytes : rowBytes;
         uint64_t h = 0x9E3779B97F4A7C15ull;
         size_t i = from;
@@ -77,7 +141,9 @@ void segmentHashes(const unsigned char* row, int width, const unsigned char bg[3
         for (size_t x = from; x < to; x += 3)
             off += ((row[x] ^ bg[0]) | (row[x + 1] ^ bg[1]) | (row[x + 2] ^ bg[2])) != 0;
         out[k] = (h & ~(uint64_t)63) | off;
+        total += off;
     }
+    out[segs] = total;
 }
 
 // The most frequent colour of a row (the first row stands for the stack).
@@ -102,32 +168,36 @@ void backgroundColour(const unsigned char* row, int width, unsigned char bg[3])
     bg[2] = (unsigned char)(best >> 16);
 }
 
-// Pixels in which a and b differ within the segments whose hashes differ;
-// counting stops once it reaches limit.
+// Pixels in which a and b differ within the segments whose hashes differ,
+// or some number at or above limit once the count cannot stay below it.
 int diffBySegments(const unsigned char* a, const unsigned char* b, const uint64_t* sa,
                    const uint64_t* sb, int width, int limit)
 {
     const int segs = segmentCount(width);
+    const int64_t ta = (int64_t)sa[segs], tb = (int64_t)sb[segs];
+    if ((ta > tb ? ta - tb : tb - ta) >= limit) return limit;
+    // Without branches per segment: equal signatures add 0 (their counts are
+    // equal too), others at least 1; the limit is tested every 8 segments.
     int n = 0;
+    for (int k = 0; k < segs; k++) {
+        int d = (int)(sa[k] & 63) - (int)(sb[k] & 63);
+        d = d < 0 ? -d : d;
+        int ne = sa[k] != sb[k];
+        n += d > ne ? d : ne;
+        if ((k & 7) == 7 && n >= limit) return n;
+    }
+    if (n >= limit) return n;
+    if (n == 0) return 0;
+    // Exact counts replace the bounds segment by segment; the candidate is
+    // given up once what is counted plus the bounds still ahead reach limit.
+    int count = 0, ahead = n;
     for (int k = 0; k < segs; k++) {
         if (sa[k] == sb[k]) continue;
         int da = (int)(sa[k] & 63), db = (int)(sb[k] & 63);
-        n += da > db ? da - db : db > da ? db - da : 1;
-        if (n >= limit) return n;
-    }
-    if (n == 0) return 0;
-    int count = 0;
-    for (int k = 0; k < segs; k++) {
-        if (sa[k] == sb[k]) continue;
+        ahead -= da > db ? da - db : db > da ? db - da : 1;
         int from = k * kSegPixels, to = from + kSegPixels < width ? from + kSegPixels : width;
-        // Without branches per pixel: the limit is tested once per segment (a
-        // count past it only says the candidate lost).
-        for (int x = from; x < to; x++) {
-            const unsigned char* s = a + x * 3;
-            const unsigned char* t = b + x * 3;
-            count += ((s[0] ^ t[0]) | (s[1] ^ t[1]) | (s[2] ^ t[2])) != 0;
-        }
-        if (count >= limit) return count;
+        count += diffRange(a, b, from, to, INT_MAX);
+        if (count + ahead >= limit) return count + ahead;
     }
     return count;
 }
@@ -181,6 +251,8 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
                           int previousRowOnly)
 {
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
+    const bool search = previousRowOnly != 1;
+    if (search && (height < 1 || height > LS_MAX_HEIGHT)) return LS_ERR_HEIGHT;
     FILE* in = fopen(stackPath, "rb");
     if (in == nullptr) return LS_ERR_OPEN;
     const size_t rb = (size_t)width * 3;
@@ -201,11 +273,10 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
     setvbuf(in, nullptr, _IOFBF, 1 << 20);
     setvbuf(out, nullptr, _IOFBF, 1 << 20);
     const int64_t R = size / (int64_t)rb;
-    const int64_t H = height < 1 ? 1 : height;
-    const bool search = previousRowOnly != 1;
+    const int64_t H = search ? height : 1;
     const int M = (width + 7) / 8;
     RowCache cache;
-    const int segs = segmentCount(width);
+    const int segs = signatureWords(width);
     cache.init(rb, search ? H : 1, search ? segs : 0);
     std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
     std::vector<uint64_t> curSeg(search ? (size_t)segs : 0);
@@ -278,18 +349,18 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
 int compressStackFileViaLineRefs(int previousRowOnly)
 {
     char stackPath[PAL_PATH_MAX], outPath[PAL_PATH_MAX], msg[300];
-    const int W = gCropSize[2];
-    if (W < 1 || W > LS_MAX_WIDTH) {
-        snprintf(msg, sizeof msg, "The crop width %d is outside the package's limit of %d", W,
-                 LS_MAX_WIDTH);
-        return pkgRefuse(LS_ERR_WIDTH, msg);
+    const int W = gCropSize[2], H = gCropSize[3];
+    if (W < 1 || W > LS_MAX_WIDTH || H < 1 || H > LS_MAX_HEIGHT) {
+        snprintf(msg, sizeof msg, "The crop %d x %d is outside the package's limits of %d x %d", W, H,
+                 LS_MAX_WIDTH, LS_MAX_HEIGHT);
+        return pkgRefuse(W < 1 || W > LS_MAX_WIDTH ? LS_ERR_WIDTH : LS_ERR_HEIGHT, msg);
     }
     if (pkgDemoFolderFile(stackPath, sizeof stackPath, "tmpStackDat.tmp") != 0 ||
         pkgFileSize(stackPath) < 0)
         pkgFatal("Compress Package Fail", "Compr PKG Error 002");
     if (pkgDemoFolderFile(outPath, sizeof outPath, "tmpStackCompr.tmp") != 0)
         pkgFatal("Compress Package Fail", "Compr PKG Error 004");
-    int rc = lineStackCompressFile(stackPath, outPath, W, gCropSize[3], previousRowOnly);
+    int rc = lineStackCompressFile(stackPath, outPath, W, H, previousRowOnly);
     if (rc == LS_ERR_OPEN || rc == LS_ERR_SHORT) pkgFatal("Compress Package Fail", "Compr PKG Error 002");
     if (rc == LS_ERR_WRITE) pkgFatal("Compress Package Fail", "Compr PKG Error 004");
     if (rc == LS_ERR_RECORD) {

@@ -10,6 +10,7 @@
 
 enum {
     LS_MAX_WIDTH = 3999,
+    LS_MAX_HEIGHT = 2999,    // the search keeps 2 x height rows in memory
     LS_OK = 0,
     LS_ERR_WIDTH = -2,       // row width outside 1..3999
     LS_ERR_SHORT = -3,       // the input ends before the piece does
@@ -17,17 +18,19 @@ enum {
     LS_ERR_REF = -5,         // a reference row at or beyond the row being built
     LS_ERR_WRITE = -6,       // the output cannot be written or read back
     LS_ERR_OPEN = -7,
+    LS_ERR_HEIGHT = -8,      // search window (crop height) outside 1..2999
 };
 
 // Compresses tmpStackDat.tmp of the demo's folder into tmpStackCompr.tmp:
 // previousRowOnly 1 = every row against the row before it, any other value =
 // search the nearest rows for the reference with the fewest differing pixels.
 // Publishes gProgressDecaPercent but leaves the final 1000 to the caller.
-// 0, or a negative code after an alert (crop width beyond the limit, a stack
-// that is not whole rows).
+// 0, or a negative code after an alert (crop width or height beyond the
+// limits, a stack that is not whole rows).
 int compressStackFileViaLineRefs(int previousRowOnly);
 
-// The coder on named files, without alerts: width W, search window height.
+// The coder on named files, without alerts: width W (1 to 3999), search
+// window height (1 to 2999; unused in previous-row mode).
 int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
                           int previousRowOnly);
 

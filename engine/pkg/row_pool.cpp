@@ -312,7 +312,8 @@ int buildStackAndLinePointerFiles()
     std::vector<uint32_t> prevIdx((size_t)H, 0);
     std::vector<unsigned char> entries((size_t)H * 3);
     bool havePrev = false;
-    int result = POOL_DONE;
+    // Rows already handed to the stack file are compared through a reader of it.
+    int result = pool.rd != nullptr ? POOL_DONE : POOL_ERR_WRITE;
     msg[0] = 0;
 
     for (int f = 0; f < N && result == POOL_DONE; f++) {
@@ -320,7 +321,7 @@ int buildStackAndLinePointerFiles()
         const FrameRecord& fr = gFrameData[f];
         crop.all = !havePrev;
         memset(crop.dirty.data(), 0, crop.dirty.size());
-        if (pool.rd == nullptr || !replayFrame(rp, crop, fr)) {
+        if (!replayFrame(rp, crop, fr)) {
             snprintf(msg, sizeof msg, "Frame #%lld cannot be rebuilt from the recording",
                      (long long)fr.frameNumber);
             result = POOL_ERR_FRAME;

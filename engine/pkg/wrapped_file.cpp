@@ -8,10 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
 #include "engine/pkg/line_stack.h"
@@ -24,6 +20,17 @@
 #include "platform/pal.h"
 
 namespace {
+
+// Moves the checked file over the old one. POSIX rename replaces in one step,
+// so a failure leaves the old file; the Windows runtime will not rename over
+// an existing file, so there the old one goes first.
+bool replaceFile(const char* from, const char* to)
+{
+#ifdef _WIN32
+    remove(to);
+#endif
+    return rename(from, to) == 0;
+}
 
 enum { WRAP_ERR_MISSING = -20, WRAP_ERR_LIMIT = -21, WRAP_ERR_CHECK = -22, WRAP_ERR_NAME = -23 };
 
@@ -120,8 +127,7 @@ int writeWrappedFile(const char* program, const char* const* pieces, int count, 
                  (long long)got, (long long)total);
         return WRAP_ERR_CHECK;
     }
-    remove(outPath);
-    if (rename(tmp, outPath) != 0) {
+    if (!replaceFile(tmp, outPath)) {
         remove(tmp);
         snprintf(why, whySize, "%s cannot be renamed into place", baseName(outPath));
         return WRAP_ERR_CHECK;
@@ -185,8 +191,7 @@ int writeOnePackageFile(const char* program, const char* const* pieces, int coun
                  (long long)got, (long long)total);
         return pkgRefuse(WRAP_ERR_CHECK, why);
     }
-    remove(outPath);
-    if (rename(tmp, outPath) != 0) {
+    if (!replaceFile(tmp, outPath)) {
         remove(tmp);
         snprintf(why, sizeof why, "%s cannot be renamed into place", baseName(outPath));
         return pkgRefuse(WRAP_ERR_CHECK, why);
@@ -205,6 +210,16 @@ void finishStandardPackage()
         pkgRefuse(WRAP_ERR_NAME, "The package name breaks the demo name rules");
         return;
     }
+    // The programs and the icon first: without them no wrapped file can be
+    // made, so the compression and the header are not worth starting.
+    static const char* const system[5] = {"KRV", "KRY", "KRX", "BHY", "BHX"};
+    char sysPath[5][PAL_PATH_MAX];
+    for (int i = 0; i < 5; i++)
+        if (pkgSystemFile(sysPath[i], PAL_PATH_MAX, system[i]) != 0 || pkgFileSize(sysPath[i]) < 0) {
+            snprintf(msg, sizeof msg, "zVantorileSystemFiles/%s is missing", system[i]);
+            pkgRefuse(WRAP_ERR_MISSING, msg);
+            return;
+        }
     if (compressStackFileViaLineRefs(gEdSizes[7] == 1 ? 0 : 1) < 0) return;
     gPackageStepNumber = 2;
     gProgressDecaPercent = 0;
@@ -214,17 +229,10 @@ void finishStandardPackage()
     // Every piece of both files, checked before anything is written.
     static const char* const temps[4] = {"tmpHeadDat.tmp", "tmpLinesDat.tmp", "tmpStackCompr.tmp",
                                          "tmpFlowDat.tmp"};
-    static const char* const system[5] = {"KRV", "KRY", "KRX", "BHY", "BHX"};
-    char tmpPath[4][PAL_PATH_MAX], sysPath[5][PAL_PATH_MAX];
+    char tmpPath[4][PAL_PATH_MAX];
     for (int i = 0; i < 4; i++)
         if (pkgDemoFolderFile(tmpPath[i], PAL_PATH_MAX, temps[i]) != 0 || pkgFileSize(tmpPath[i]) < 0) {
             snprintf(msg, sizeof msg, "The package piece %s is missing", temps[i]);
-            pkgRefuse(WRAP_ERR_MISSING, msg);
-            return;
-        }
-    for (int i = 0; i < 5; i++)
-        if (pkgSystemFile(sysPath[i], PAL_PATH_MAX, system[i]) != 0 || pkgFileSize(sysPath[i]) < 0) {
-            snprintf(msg, sizeof msg, "zVantorileSystemFiles/%s is missing", system[i]);
             pkgRefuse(WRAP_ERR_MISSING, msg);
             return;
         }
@@ -245,9 +253,7 @@ void finishStandardPackage()
 
     const char* mac[6] = {tmpPath[0], tmpPath[1], tmpPath[2], tmpPath[3], sysPath[0], sysPath[1]};
     if (writeOnePackageFile(sysPath[3], mac, 6, macPath, 3) < 0) return;
-#ifndef _WIN32
-    if (gpal_PlatformFlag != 10) chmod(macPath, 0777);
-#endif
+    if (gpal_PlatformFlag != 10) pal_SetFileModeAllAccess(macPath);
     const char* win[5] = {tmpPath[0], tmpPath[1], tmpPath[2], tmpPath[3], sysPath[2]};
     if (writeOnePackageFile(sysPath[4], win, 5, winPath, 4) < 0) return;
 

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
-// The worker of packaging step 2: compresses the row stack, writes the header,
-// writes "<name> MacOSX" and "<name> Windows.exe" into Demo_Packages/<name>/
-// (Demo_Keynotes/<name>/ when gPlayerFlags entry 20 is 2) and removes the
-// temporary files. Publishes gPackageStepNumber 1 to 5 and
-// gProgressDecaPercent; finished at step 5 with 1000. A refusal (a missing
-// piece, a limit the format cannot hold) shows an alert, writes nothing more
-// and leaves the code, negative, in gProgressDecaPercent.
+// The worker that the second packaging screen starts: compresses the row
+// stack, writes the header, writes "<name> MacOSX" and "<name> Windows.exe"
+// into Demo_Packages/<name>/ (Demo_Keynotes/<name>/ when gPlayerFlags entry
+// 20 is 2) and removes the temporary files. Publishes gPackageStepNumber 1 to
+// 5 and gProgressDecaPercent; finished when the step is 5 and the progress
+// 1000. A refusal (a missing piece, a limit the format cannot hold) shows an
+// alert, writes nothing more and leaves the code, negative, in
+// gProgressDecaPercent.
 void finishStandardPackage();
 
 // Writes one wrapped file: program, then pieces[0..count-1] (null or "" =

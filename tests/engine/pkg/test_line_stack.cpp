@@ -3,7 +3,9 @@
 // refused by the expander.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -61,7 +63,9 @@ int expand(const Bytes& piece, int w, int hint, Bytes* rows, int64_t size = -1)
     fclose(fo);
     Bytes all = pkgTestRead(out);
     rows->assign(all.begin() + 2, all.end());
-    if (rc == LS_OK) EXPECT_EQ(progress.load(), 94);
+    if (rc == LS_OK) {
+        EXPECT_EQ(progress.load(), 94);
+    }
     return rc;
 }
 
@@ -130,6 +134,85 @@ Bytes randomStack(int w, int rows, unsigned seed)
     return stack;
 }
 
+// The search as the format describes it, pixel by pixel: the previous row,
+// then rows 0.. while below h and below m - 1, then the h rows before m; the
+// fewest differing pixels wins, the first tried on a tie; the search stops
+// once a row differs in at most one pixel.
+Bytes plainSearch(const Bytes& stack, int w, int h)
+{
+    const size_t rb = (size_t)w * 3;
+    const int64_t R = (int64_t)(stack.size() / rb);
+    auto row = [&](int64_t k) { return stack.data() + k * rb; };
+    auto diff = [&](int64_t a, int64_t b) {
+        int n = 0;
+        for (int x = 0; x < w; x++) n += memcmp(row(a) + x * 3, row(b) + x * 3, 3) != 0;
+        return n;
+    };
+    Bytes out(stack.begin(), stack.begin() + (long)rb);
+    for (int64_t m = 1; m < R; m++) {
+        int64_t r = m - 1;
+        int best = diff(m, m - 1);
+        int64_t c = 0;
+        for (; c < h && c < m - 1 && best >= 2; c++) {
+            int d = diff(m, c);
+            if (d < best) best = d, r = c;
+        }
+        for (int64_t j = std::max(c, m - h); j <= m - 2 && best >= 2; j++) {
+            int d = diff(m, j);
+            if (d < best) best = d, r = j;
+        }
+        out.insert(out.end(), {(unsigned char)(r >> 16), (unsigned char)(r >> 8), (unsigned char)r});
+        Bytes mask((size_t)(w + 7) / 8, 0), px;
+        for (int x = 0; x < w; x++)
+            if (memcmp(row(m) + x * 3, row(r) + x * 3, 3) != 0) {
+                mask[(size_t)x / 8] |= (unsigned char)(0x80 >> (x % 8));
+                px.insert(px.end(), row(m) + x * 3, row(m) + x * 3 + 3);
+            }
+        out.insert(out.end(), mask.begin(), mask.end());
+        out.insert(out.end(), px.begin(), px.end());
+    }
+    return out;
+}
+
+// Rows that share long runs with several earlier rows, so that the windows,
+// the ties and the early stop all decide something.
+Bytes screenLikeStack(int w, int rows, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Bytes bg = pixelRow(w, 0);
+    for (size_t i = 0; i < bg.size(); i++) bg[i] = (unsigned char)(200 + (i % 3));
+    Bytes stack;
+    for (int m = 0; m < rows; m++) {
+        Bytes r = bg;
+        if (!stack.empty() && rng() % 3 == 0) {
+            size_t from = (size_t)(rng() % (stack.size() / r.size())) * r.size();
+            r.assign(stack.begin() + (long)from, stack.begin() + (long)(from + r.size()));
+        }
+        int changes = (int)(rng() % 4 == 0 ? rng() % (unsigned)w : rng() % 5);
+        for (int k = 0; k < changes; k++) {
+            int x = (int)(rng() % (unsigned)w);
+            unsigned char v = (unsigned char)(rng() % 4);
+            setPixel(r, x, v, (unsigned char)(v * 60), (unsigned char)(v ^ 2));
+            // Byte changes in one channel only, and in the 8-pixel groups' edges.
+            if (k % 2 == 0 && x + 1 < w) r[(size_t)(x + 1) * 3 + (rng() % 3)] ^= 1;
+        }
+        stack.insert(stack.end(), r.begin(), r.end());
+    }
+    return stack;
+}
+
+TEST_F(LineStack, SearchModeChoosesAsThePlainSearch)
+{
+    struct Case {
+        int w, h, rows;
+    } cases[] = {{10, 3, 60}, {37, 5, 200}, {64, 16, 300}, {200, 9, 150}, {801, 4, 80}, {1, 3, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("w " + std::to_string(c.w) + " h " + std::to_string(c.h));
+        Bytes stack = screenLikeStack(c.w, c.rows, (unsigned)c.w);
+        EXPECT_TRUE(compress(stack, c.w, c.h, 0) == plainSearch(stack, c.w, c.h));
+    }
+}
+
 TEST_F(LineStack, BothModesExpandBackByteForByte)
 {
     struct Case {
@@ -141,9 +224,13 @@ TEST_F(LineStack, BothModesExpandBackByteForByte)
                          std::to_string(mode));
             Bytes stack = randomStack(c.w, c.rows, (unsigned)c.w * 7 + mode);
             Bytes comp = compress(stack, c.w, c.h, mode);
-            if (c.w >= 33) EXPECT_LT(comp.size(), stack.size());
+            if (c.w >= 33) {
+                EXPECT_LT(comp.size(), stack.size());
+            }
             // Padding bits of the last mask byte stay 0 (width 801: bits 6..0).
-            if (c.w == 801) EXPECT_EQ(comp[801 * 3 + 3 + 100] & 0x7F, 0);
+            if (c.w == 801) {
+                EXPECT_EQ(comp[801 * 3 + 3 + 100] & 0x7F, 0);
+            }
             Bytes back;
             ASSERT_EQ(expand(comp, c.w, c.hint, &back), LS_OK);
             EXPECT_EQ(back, stack);
@@ -207,9 +294,13 @@ TEST_F(LineStack, DemoFolderStackAndItsRefusals)
     EXPECT_LT(compressStackFileViaLineRefs(1), 0);
     gCropSize[2] = 4000;
     EXPECT_LT(compressStackFileViaLineRefs(1), 0);
+    gCropSize[2] = 12;
+    gCropSize[3] = 3000;     // the search would keep 6000 rows
+    EXPECT_EQ(compressStackFileViaLineRefs(0), LS_ERR_HEIGHT);
     std::vector<std::string> alerts = pkgTestAlerts();
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_NE(alerts[1].find("3999"), std::string::npos) << alerts[1];
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_NE(alerts[1].find("4000 x 4"), std::string::npos) << alerts[1];
+    EXPECT_NE(alerts[2].find("12 x 3000"), std::string::npos) << alerts[2];
 }
 
 }  // namespace

@@ -155,6 +155,18 @@ TEST(RowPool, RefusesCropsBeyondTheLimitsWithoutWriting)
     }
 }
 
+TEST(RowPool, PoolLimitFitsRowNumbersAndTheStackSize)
+{
+    // The largest pool whose row numbers fit three bytes and whose stack
+    // stays below the 2 GiB the header's 32-bit words describe.
+    for (int w = 1; w <= POOL_MAX_WIDTH; w++) {
+        const int64_t n = poolRowLimit(w), rowBytes = (int64_t)w * 3;
+        ASSERT_LE(n, (int64_t)1 << 24) << w;
+        ASSERT_LE(n * rowBytes, (int64_t)0x7FFFFFFF) << w;
+        ASSERT_TRUE(n == (int64_t)1 << 24 || (n + 1) * rowBytes > (int64_t)0x7FFFFFFF) << w;
+    }
+}
+
 TEST(RowPool, FrameThatCannotBeRebuiltIsNamed)
 {
     std::string dir = demoTestDir("rowpool_bad");

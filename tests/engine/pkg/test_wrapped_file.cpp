@@ -168,7 +168,7 @@ TEST_F(Wrapped, KeynotePackagesGoToTheirOwnFolder)
 
 TEST_F(Wrapped, MissingPieceIsRefusedBeforeWriting)
 {
-    for (const char* missing : {"KRX", "BHY", "KRV"}) {
+    for (const char* missing : {"KRX", "BHY", "KRV", "KRY", "BHX"}) {
         SCOPED_TRACE(missing);
         pkgTestMakeSystemFiles(dir);
         pkgTestUseAlertLog(dir);
@@ -182,6 +182,30 @@ TEST_F(Wrapped, MissingPieceIsRefusedBeforeWriting)
         EXPECT_NE(alerts[0].find(missing), std::string::npos) << alerts[0];
         EXPECT_FALSE(pkgTestExists(outFile("Demo_Packages", "MacOSX")));
         EXPECT_FALSE(pkgTestExists(outFile("Demo_Packages", "Windows.exe")));
+    }
+}
+
+TEST_F(Wrapped, MissingTemporaryFileEndsTheProgram)
+{
+    struct Case {
+        const char* file;
+        const char* alert;
+    } cases[] = {
+        {"tmpStackDat.tmp", "Compress Package Fail\tCompr PKG Error 002"},
+        {"tmpFlowDat.tmp", "Exiting...\tUnexpected Err PKG006lp"},
+        {"tmpLinesDat.tmp", "Exiting...\tUnexpected Err PKG006lp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir + "/Demo_Packages");
+        prepare();
+        remove((demo.folder + c.file).c_str());
+        pkgTestUseAlertLog(dir);
+        EXPECT_EXIT(finishStandardPackage(), ::testing::ExitedWithCode(0), "");
+        std::vector<std::string> alerts = pkgTestAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0], c.alert);
+        EXPECT_FALSE(pkgTestExists(outFile("Demo_Packages", "MacOSX")));
     }
 }
 
@@ -256,7 +280,9 @@ TEST_F(Wrapped, DamagedFilesAreRefused)
         pkgTestWrite(bad, f);
         int rc = readAll(bad, out, &info);
         bool critical = (at >= start && at < start + 10 + 4 * 9) || at == nameAt - 1;
-        if (critical && round % 3 != 0) EXPECT_NE(rc, PAY_OK) << "flip at " << at;
+        if (critical && round % 3 != 0) {
+            EXPECT_NE(rc, PAY_OK) << "flip at " << at;
+        }
     }
 }
 
