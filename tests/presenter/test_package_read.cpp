@@ -1,0 +1,543 @@
+// Finding and reading a package: a package built by the package writers from
+// a generated demo reads back into the same tables and pictures, alone or
+// attached to a Windows presenter; the settings file and the built-in
+// locations; days to expiry; the flow data's fields and format errors; and
+// damaged packages, which end with an alert and never crash.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/demo_model.h"
+#include "engine/pkg/payload_marker.h"
+#include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/pkg_io.h"
+#include "presenter/presenter.h"
+#include "support/demo_writer.h"
+#include "support/pkg_support.h"
+#include "support/present_pkg.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+struct Frame {
+    std::string name, note;
+    int64_t noteX, noteY;
+};
+
+std::string slotText(int64_t slot) {
+    if (slot < DEMO_TEXT_FIRST || slot > DEMO_TEXT_LAST || gTxtRecData[slot][0] == 0) return "";
+    return gTxtRecVals[slot];
+}
+
+std::vector<Frame> framesInMemory() {
+    std::vector<Frame> out;
+    for (int f = 0; f < gFrameCount; f++)
+        out.push_back({slotText(gFrameData[f].nameText), slotText(gFrameData[f].noteText),
+                       gFrameData[f].noteX, gFrameData[f].noteY});
+    return out;
+}
+
+std::vector<InstrRecord> instrsInMemory() {
+    return std::vector<InstrRecord>(gInstrData, gInstrData + gInstrCount);
+}
+
+void putEntry(Bytes& pkg, size_t start, int n, int w, int32_t v) {
+    pkgPutBE32(pkg.data() + start + 10 + 8 * n + 4 * w, (uint32_t)v);
+}
+
+// Runs body in a child process and reports how it ended: the exit status,
+// or 1000 + the signal that killed it.
+int inChild(const std::function<void()>& body) {
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PackageRead : public ::testing::Test {
+protected:
+    std::string dir, pkgPath;
+    WrittenDemo demo;
+    Bytes pkg;
+    std::vector<Frame> wantFrames;
+    std::vector<InstrRecord> wantInstrs;
+    int cropX = 0, cropY = 0;
+
+    void SetUp() override {
+        pal_InitPAL();
+        dir = demoTestDir("present_read");
+        pkgTestUseAlertLog(dir);
+        DemoWriterOptions opt;
+        opt.frames = 6;
+        opt.width = 80;
+        opt.height = 60;
+        ASSERT_TRUE(demoWrite(dir, "Pkg", opt, &demo));
+        ASSERT_TRUE(presentTestWriteBranding(dir, BrandingSpec()));
+        gHeaderData[2] = 3;  // home frame number 3: index 3
+        gHeaderData[3] = 1;
+        snprintf(gPackageName, sizeof gPackageName, "Sample Package");
+        snprintf(gPackageNotes, sizeof gPackageNotes, "Line one\nLine two");
+        memset(gPlayerFlags, 0, sizeof gPlayerFlags);
+        const int flags[][2] = {{6, 30}, {7, 1}, {8, 1}, {9, 1}, {10, 2}, {11, 1}, {12, 1}, {15, 0}};
+        for (const auto& f : flags) gPlayerFlags[f[0]] = f[1];
+        cropX = gCropSize[0];
+        cropY = gCropSize[1];
+        wantFrames = framesInMemory();
+        // What the flow data carries: targets as indices, rectangles relative
+        // to the crop, waits and keys without a rectangle.
+        for (int k = 0; k < gInstrCount; k++) {
+            InstrRecord in = gInstrData[k];
+            if (in.target == -1) in.target = in.frame + 1;
+            if (strchr("ELMR", in.type)) {
+                in.left -= cropX;
+                in.right -= cropX;
+                in.top -= cropY;
+                in.bottom -= cropY;
+            } else {
+                in.left = in.left < 0 ? 0 : in.left;
+                in.top = in.right = in.bottom = 0;
+            }
+            wantInstrs.push_back(in);
+        }
+        ASSERT_TRUE(presentTestBuildPackage(&pkg));
+        pkgPath = dir + "/package.VTP";
+        ASSERT_TRUE(pkgTestWrite(pkgPath, pkg));
+        forgetTables();
+    }
+    void TearDown() override {
+        pal_DestroyWinBuff(0);
+        pal_DestroyWinBuff(1);
+        unsetenv("VT_ALERT_LOG");
+    }
+
+    void forgetTables() {
+        for (int f = 0; f < gFrameCount; f++) memset(&gFrameData[f], 0x5A, sizeof gFrameData[f]);
+        gFrameCount = 0;
+        gInstrCount = 0;
+        demoInitDatastores();
+        memset(gPlayerFlags, 0, sizeof gPlayerFlags);
+        memset(gCropSize, 0, sizeof gCropSize);
+        memset(gDemoPackageVals, 0, sizeof gDemoPackageVals);
+        memset(gDemoPackageStrings, 0, sizeof gDemoPackageStrings);
+    }
+
+    void useSettings(const std::string& line) {
+        ASSERT_TRUE(pkgTestWrite(dir + "/VTP_set.txt", Bytes(line.begin(), line.end())));
+    }
+
+    void expectTablesAsPackaged() {
+        EXPECT_EQ(gFrameCount, 6);
+        EXPECT_EQ(gCropSize[0], 0);
+        EXPECT_EQ(gCropSize[1], 0);
+        EXPECT_EQ(gCropSize[2], 60);
+        EXPECT_EQ(gCropSize[3], 46);
+        std::vector<Frame> frames = framesInMemory();
+        ASSERT_EQ(frames.size(), wantFrames.size());
+        for (size_t f = 0; f < frames.size(); f++) {
+            EXPECT_EQ(frames[f].name, wantFrames[f].name) << f;
+            EXPECT_EQ(frames[f].note, wantFrames[f].note) << f;
+            EXPECT_EQ(frames[f].noteX, wantFrames[f].noteX) << f;
+            EXPECT_EQ(frames[f].noteY, wantFrames[f].noteY) << f;
+        }
+        std::vector<InstrRecord> instrs = instrsInMemory();
+        ASSERT_EQ(instrs.size(), wantInstrs.size());
+        for (size_t k = 0; k < instrs.size(); k++)
+            EXPECT_EQ(memcmp(&instrs[k], &wantInstrs[k], sizeof(InstrRecord)), 0)
+                << k << ": frame " << instrs[k].frame << " type " << instrs[k].type << " target "
+                << instrs[k].target << " left " << instrs[k].left;
+    }
+
+    // Buffer 1 against the recording's picture of the frame inside the crop.
+    int framePixelsOff(int f) {
+        const Bytes& pic = demo.rec.pictures[f];
+        int off = 0;
+        for (int y = 0; y < 46; y++)
+            for (int x = 0; x < 60; x++) {
+                const unsigned char* p = &pic[((size_t)(y + cropY) * 80 + x + cropX) * 3];
+                int c[3];
+                pal_GetBufferPixelRGB(1, x, y, c);
+                off += c[0] != p[2] || c[1] != p[1] || c[2] != p[0];
+            }
+        return off;
+    }
+};
+
+TEST_F(PackageRead, HeaderAndTablesComeBackAsPackaged) {
+    gDemoFilePath[0] = 0;
+    useSettings(">package.VTP\r\n");
+    snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
+    setDemoParams();
+    EXPECT_EQ(std::string(gDemoFilePath), pkgPath);
+    EXPECT_EQ(gDemoPackageOffsetBytes[0], 0);
+    EXPECT_EQ(gDemoPackageVals[2], 0);
+    loadMetaData();
+
+    EXPECT_STREQ(gDemoPackageStrings[1], "Sample Package");
+    EXPECT_STREQ(gDemoPackageStrings[3], "Line one\nLine two");
+    EXPECT_EQ(gDemoPackageVals[8], pkgTestEntry(pkg, 0, 12, 0));
+    EXPECT_EQ(gDemoPackageVals[9], 0);
+    EXPECT_EQ(gDemoPackageVals[1], PRESENTER_NO_EXPIRY);
+    EXPECT_EQ(gDemoPackageVals[11], 3);
+    const struct {
+        int entry, value;
+    } flags[] = {{0, 2}, {2, -1}, {4, 1}, {5, 1}, {6, 30}, {7, 1}, {8, 1}, {9, 1}, {10, 1}};
+    for (const auto& f : flags) EXPECT_EQ(gPlayerFlags[f.entry], f.value) << "entry " << f.entry;
+    EXPECT_EQ(gDemoPackageOffsetBytes[1], pkgTestEntry(pkg, 0, 1, 0));
+    EXPECT_EQ(gDemoPackageOffsetBytes[2], pkgTestEntry(pkg, 0, 26, 0));
+    EXPECT_EQ(gDemoPackageOffsetBytes[3], pkgTestEntry(pkg, 0, 3, 0));
+    expectTablesAsPackaged();
+    EXPECT_TRUE(pkgTestAlerts().empty());
+}
+
+TEST_F(PackageRead, EveryFrameIsAssembledFromItsRows) {
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+    gDemoPackageOffsetBytes[0] = 0;
+    loadMetaData();
+    pal_InitWinBuf(1, 60, 46);
+    for (int f = 0; f < 6; f++) {
+        pkgFrameToBuff(f);
+        EXPECT_EQ(framePixelsOff(f), 0) << "frame " << f;
+    }
+    // A frame index outside the package leaves the buffer as it was.
+    pkgFrameToBuff(6);
+    pkgFrameToBuff(-1);
+    EXPECT_EQ(framePixelsOff(5), 0);
+}
+
+TEST_F(PackageRead, PackageAttachedToTheWindowsPresenterReadsTheSame) {
+    // A presenter program whose bytes end in a partial marker run before the real one.
+    Bytes exe(777);
+    for (size_t k = 0; k < exe.size(); k++) exe[k] = (unsigned char)(k * 13 + 7);
+    const unsigned char partial[] = {0, 1, 2, 0};
+    exe.insert(exe.end(), partial, partial + 4);
+    unsigned char marker[PAYLOAD_MARKER_LEN];
+    pkgBuildPayloadMarker(marker);
+    exe.insert(exe.end(), marker, marker + PAYLOAD_MARKER_LEN);
+    const int64_t start = (int64_t)exe.size();
+    exe.insert(exe.end(), pkg.begin(), pkg.end());
+    ASSERT_TRUE(pkgTestWrite(dir + "/Sample.exe", exe));
+
+    snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
+    snprintf(gpal_ExePath, sizeof gpal_ExePath, "%s/Sample.exe", dir.c_str());
+    gpal_PlatformFlag = 10;
+    setDemoParams();
+    gpal_PlatformFlag = 20;
+    EXPECT_EQ(gDemoPackageOffsetBytes[0], start);
+    EXPECT_EQ(std::string(gDemoFilePath), dir + "/Sample.exe");
+    loadMetaData();
+    EXPECT_STREQ(gDemoPackageStrings[1], "Sample Package");
+    EXPECT_EQ(gDemoPackageOffsetBytes[1], start + pkgTestEntry(pkg, 0, 1, 0));
+    expectTablesAsPackaged();
+    pal_InitWinBuf(1, 60, 46);
+    for (int f = 0; f < 6; f++) {
+        pkgFrameToBuff(f);
+        EXPECT_EQ(framePixelsOff(f), 0) << "frame " << f;
+    }
+    EXPECT_EQ(getBrandingVal(gDemoFilePath, gDemoPackageOffsetBytes[2], 4), 450);
+    EXPECT_EQ(getBrandingVal(gDemoFilePath, gDemoPackageOffsetBytes[2], 19), 0xF0E0D0);
+}
+
+TEST_F(PackageRead, SettingsFileAndBuiltInLocations) {
+    ASSERT_TRUE(pkgTestWrite(dir + "/other.VTP", pkg));
+    Bytes noMarker(500, 7), badMagic = pkg;
+    badMagic[4] = 'X';
+    ASSERT_TRUE(pkgTestWrite(dir + "/plain.exe", noMarker));
+    Bytes marked = noMarker;
+    unsigned char marker[PAYLOAD_MARKER_LEN];
+    pkgBuildPayloadMarker(marker);
+    marked.insert(marked.end(), marker, marker + PAYLOAD_MARKER_LEN);
+    marked.insert(marked.end(), badMagic.begin(), badMagic.end());
+    ASSERT_TRUE(pkgTestWrite(dir + "/marked.exe", marked));
+    ASSERT_TRUE(pkgTestWrite(dir + "/bad.VTP", badMagic));
+    const std::string app = dir + "/Show.app/";
+    std::filesystem::create_directories(app + "Contents/MacOS");
+    ASSERT_TRUE(pkgTestWrite(app + "Contents/package.VTP", pkg));
+
+    const struct {
+        const char* settings;  // nullptr: no settings file
+        int platform;
+        const char* exe;       // the program's own file, under dir
+        std::string path;      // the package used, "" when it ends with an alert
+        int noGuides;
+        std::string alert;
+    } cases[] = {
+        {"^>other.VTP\r\n", 20, "", dir + "/other.VTP", 1, ""},
+        {">other.VTP\nmore lines", 20, "", dir + "/other.VTP", 0, ""},
+        {">other.VTP", 25, "", dir + "/other.VTP", 0, ""},
+        {"^", 25, "", "", 1, "Fatal\tVantorile Presenter cannot find a Package at ''"},
+        {"just a line", 10, "", "", 0, "Fatal\tVantorile Presenter cannot find a Package at ''"},
+        {">missing.VTP", 20, "", "", 0,
+         "Fatal\tVantorile Presenter cannot find a Package at '" + dir + "/missing.VTP'"},
+        {">bad.VTP", 20, "", "", 0, "Fatal\tBad Package format in '" + dir + "/bad.VTP'"},
+        {nullptr, 25, "", app + "Contents/package.VTP", 0, ""},
+        {nullptr, 20, "", "", 0, "Fatal\tVantorile Presenter cannot find a Package at ''"},
+        {nullptr, 10, "/plain.exe", "", 0,
+         "Fatal\tBad Package format in '" + dir + "/plain.exe'"},
+        {nullptr, 10, "/marked.exe", "", 0,
+         "Fatal\tBad Package format in '" + dir + "/marked.exe'"},
+        {nullptr, 10, "/gone.exe", "", 0,
+         "Fatal\tVantorile Presenter cannot find an attached Package"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "(no settings file)");
+        remove((dir + "/VTP_set.txt").c_str());
+        if (c.settings) useSettings(c.settings);
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
+        snprintf(gpal_AppPath, sizeof gpal_AppPath, "%s", app.c_str());
+        snprintf(gpal_ExePath, sizeof gpal_ExePath, "%s%s", dir.c_str(), c.exe);
+        gpal_PlatformFlag = c.platform;
+        int end = inChild([&] {
+            setDemoParams();
+            if (std::string(gDemoFilePath) != c.path || gDemoPackageVals[2] != c.noGuides) _exit(4);
+        });
+        gpal_PlatformFlag = 20;
+        std::vector<std::string> alerts = pkgTestAlerts();
+        if (c.alert.empty()) {
+            EXPECT_EQ(end, 3);
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            EXPECT_EQ(end, 0);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0], c.alert);
+        }
+    }
+}
+
+TEST(PresenterScale, WindowAndDesktopScales) {
+    const struct {
+        int cropW, cropH, lock, screen, usableW, usableH, scale;
+    } cases[] = {
+        {1600, 1000, 0, 40, 1280, 1000, 800},  {1600, 1000, 0, 50, 1280, 1000, 800},
+        {640, 400, 0, 40, 1280, 1000, 1000},   {640, 400, 1, 40, 1280, 1000, 1000},
+        {640, 400, 0, 50, 1280, 1000, 2000},   {1600, 1000, 1, 40, 1280, 1000, 1000},
+        {1600, 1000, 1, 50, 1280, 1000, 800},  {3, 3, 0, 50, 1920, 1080, 360000},
+        {3999, 3999, 0, 40, 2, 2, 1},
+    };
+    for (const auto& c : cases) {
+        gCropSize[2] = c.cropW;
+        gCropSize[3] = c.cropH;
+        gPlayerFlags[9] = c.lock;
+        EXPECT_EQ(presenterScaleFor(c.screen, c.usableW, c.usableH), c.scale)
+            << c.cropW << "x" << c.cropH << " on " << c.usableW << "x" << c.usableH << " screen "
+            << c.screen << " lock " << c.lock;
+    }
+    gPlayerFlags[9] = 0;
+}
+
+TEST(PresenterExpiry, DaysToExpiry) {
+    const time_t now = time(nullptr);
+    // The calendar date so many days from today (at noon, away from any
+    // daylight-saving step).
+    auto wordIn = [&](int days) {
+        struct tm lt = *localtime(&now);
+        lt.tm_mday += days;
+        lt.tm_hour = 12;
+        lt.tm_isdst = -1;
+        mktime(&lt);
+        return (lt.tm_year - 100) * 65536 + (lt.tm_mon + 1) * 256 + lt.tm_mday;
+    };
+    const struct {
+        int word, days;
+    } cases[] = {
+        {0, 9999}, {-5, 9999}, {wordIn(0), 0}, {wordIn(1), 1}, {wordIn(-1), -1},
+        {wordIn(10), 10}, {wordIn(150), 150}, {wordIn(-400), -400},
+    };
+    for (const auto& c : cases) EXPECT_EQ(presenterDaysToExpiry(c.word, now), c.days) << c.word;
+    // Two-digit years beyond 37 count as 2037.
+    EXPECT_EQ(presenterDaysToExpiry(99 * 65536 + 6 * 256 + 1, now),
+              presenterDaysToExpiry(37 * 65536 + 6 * 256 + 1, now));
+    EXPECT_EQ(presenterDaysToExpiry(38 * 65536 + 6 * 256 + 1, now),
+              presenterDaysToExpiry(37 * 65536 + 6 * 256 + 1, now));
+}
+
+// The flow data section replaced by hand-made bytes.
+class FlowRead : public PackageRead {
+protected:
+    int run(const std::string& flow, int frames) {
+        Bytes p = pkg;
+        const int32_t at = pkgTestEntry(p, 0, 3, 0);
+        p.resize((size_t)at);
+        p.insert(p.end(), flow.begin(), flow.end());
+        putEntry(p, 0, 18, 0, frames);
+        EXPECT_TRUE(pkgTestWrite(pkgPath, p));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        return inChild([] { loadMetaData(); });
+    }
+};
+
+std::string S(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '|' ? (char)0xFE : c;
+    return out;
+}
+
+TEST_F(FlowRead, FieldsAndTexts) {
+    const std::string longName(999, 'n'), fullNote(998, 'o');
+    // Frame 0: a name too long for the store, a note that just fits, the
+    // default note position; frame 1: numbers with leading zeros and a sign.
+    std::string flow = S("|" + longName + "|" + fullNote + "|999999999900002|" +
+                         "000010007600012000340005600078|000030008400891000000000000000|" +
+                         "Second||000420000700000|");
+    Bytes p = pkg;
+    p.resize((size_t)pkgTestEntry(p, 0, 3, 0));
+    p.insert(p.end(), flow.begin(), flow.end());
+    putEntry(p, 0, 18, 0, 2);
+    ASSERT_TRUE(pkgTestWrite(pkgPath, p));
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+    gDemoPackageOffsetBytes[0] = 0;
+    loadMetaData();
+    ASSERT_EQ(gFrameCount, 2);
+    EXPECT_EQ(gFrameData[0].nameText, -1);
+    EXPECT_EQ(slotText(gFrameData[0].noteText), fullNote);
+    EXPECT_EQ(gFrameData[0].noteX, -999);
+    EXPECT_EQ(gFrameData[0].noteY, -999);
+    EXPECT_EQ(slotText(gFrameData[1].nameText), "Second");
+    EXPECT_EQ(gFrameData[1].noteText, 0) << "an empty note is no note";
+    EXPECT_EQ(gFrameData[1].noteX, 42);
+    EXPECT_EQ(gFrameData[1].noteY, 7);
+    ASSERT_EQ(gInstrCount, 2);
+    const InstrRecord want[2] = {{0, 1, 'L', 12, 34, 56, 78}, {0, 3, 'T', 891, 0, 0, 0}};
+    for (int k = 0; k < 2; k++) EXPECT_EQ(memcmp(&gInstrData[k], &want[k], sizeof want[k]), 0) << k;
+}
+
+TEST_F(FlowRead, NegativeFieldsKeepTheirSign) {
+    std::string flow = S("|||-0012-000300001|0000100076-0012-00340000500000|");
+    Bytes p = pkg;
+    p.resize((size_t)pkgTestEntry(p, 0, 3, 0));
+    p.insert(p.end(), flow.begin(), flow.end());
+    putEntry(p, 0, 18, 0, 1);
+    ASSERT_TRUE(pkgTestWrite(pkgPath, p));
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+    loadMetaData();
+    EXPECT_EQ(gFrameData[0].noteX, -12);
+    EXPECT_EQ(gFrameData[0].noteY, -3);
+    ASSERT_EQ(gInstrCount, 1);
+    EXPECT_EQ(gInstrData[0].left, -12);
+    EXPECT_EQ(gInstrData[0].top, -34);
+}
+
+TEST_F(FlowRead, FormatErrorsEndWithTheirAlert) {
+    const std::string path = "Could not read package: " + pkgPath;
+    const struct {
+        std::string flow;
+        int frames;
+        const char* header;
+    } cases[] = {
+        {S("X||999999999900000|"), 1, "Fatal Err010"},
+        {"", 1, "Fatal Err010"},
+        {S("|a|b|99999999990000X"), 1, "Fatal Err013"},
+        {S("|a|b|999999999900001|0000100076000010000100002000021"), 1, "Fatal Err015"},
+        {S("|a|b|999999999900001|00001000760000100001000020000"), 1, "Fatal Err015"},
+        {S("|a|b|99999"), 1, "Fatal Err013"},
+        {S("|no separator at all"), 1, "Fatal Err012"},
+        {S("|") + std::string(6000, 'x') + S("|b|999999999900000|"), 1, "Fatal Err012"},
+        {S("|a|b|999999999900000|"), 2, "Fatal Err012"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.flow, c.frames), 0) << c.header;
+        std::vector<std::string> alerts = pkgTestAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << c.header;
+        EXPECT_EQ(alerts[0], std::string(c.header) + "\t" + path);
+    }
+    // No frames: only the first byte is looked at.
+    EXPECT_EQ(run(S("|garbage"), 0), 3);
+    EXPECT_TRUE(pkgTestAlerts().empty());
+}
+
+TEST_F(PackageRead, HeaderValuesOutsideTheTablesAreRefused) {
+    const int32_t size = (int32_t)pkg.size();
+    const struct {
+        int entry, word;
+        int32_t value;
+    } cases[] = {
+        {18, 0, -1},          {18, 0, DEMO_MAX_FRAMES + 1}, {18, 0, 30000},
+        {19, 0, 0},           {19, 0, 4000},                {19, 1, -46},
+        {15, 1, 5000},        {16, 0, -3},                  {16, 0, size},
+        {1, 0, -250},         {1, 0, size - 10},            {26, 0, -1},
+        {3, 0, -1},
+    };
+    for (const auto& c : cases) {
+        Bytes p = pkg;
+        putEntry(p, 0, c.entry, c.word, c.value);
+        ASSERT_TRUE(pkgTestWrite(pkgPath, p));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        EXPECT_EQ(inChild([] { loadMetaData(); }), 0) << c.entry << "/" << c.word;
+        std::vector<std::string> alerts = pkgTestAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << c.entry << "/" << c.word;
+        EXPECT_EQ(alerts[0].substr(0, 6), "Fatal ") << alerts[0];
+    }
+}
+
+// Whatever the damage, the presenter's reading ends in an alert or in a
+// readable demo: never in a crash or a read outside its buffers.
+TEST_F(PackageRead, DamagedPackagesNeverCrash) {
+    snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
+    useSettings(">damaged.VTP");
+    auto readAll = [] {
+        setDemoParams();
+        loadMetaData();
+        pal_InitWinBuf(1, gCropSize[2], gCropSize[3]);
+        for (int f = 0; f < gFrameCount; f++) pkgFrameToBuff(f);
+        pal_InitWinBuf(0, SPLASH_W, SPLASH_H);
+        drawSplashScreen(1);
+    };
+    std::vector<Bytes> damaged;
+    const size_t n = pkg.size();
+    const size_t cuts[] = {0, 5, 9, 10, 100, 249, 250, 300, n / 2, n - 2000, n - 300, n - 40, n - 1};
+    for (size_t cut : cuts) damaged.push_back(Bytes(pkg.begin(), pkg.begin() + (long)cut));
+    // Flips in the header entries, the strings and branding values, the
+    // pointer table and the flow data.
+    const size_t lines = (size_t)pkgTestEntry(pkg, 0, 1, 0);
+    const size_t flow = (size_t)pkgTestEntry(pkg, 0, 3, 0);
+    std::vector<size_t> at;
+    for (size_t k = 10; k < 250 + 200; k += 5) at.push_back(k);
+    for (size_t k = lines; k < lines + 60; k += 4) at.push_back(k);
+    for (size_t k = flow; k < n; k += 11) at.push_back(k);
+    // The fonts are loaded once here rather than in every child.
+    for (int font = 1; font <= 6; font++) pal_GetTextWidth("Loading", font);
+    for (size_t k : at) {
+        Bytes b = pkg;
+        b[k] ^= 0xFF;
+        damaged.push_back(b);
+    }
+    int alerted = 0;
+    for (size_t i = 0; i < damaged.size(); i++) {
+        ASSERT_TRUE(pkgTestWrite(dir + "/damaged.VTP", damaged[i]));
+        remove((dir + "/alerts.log").c_str());
+        int end = inChild(readAll);
+        std::vector<std::string> alerts = pkgTestAlerts();
+        const bool truncated = i < sizeof cuts / sizeof cuts[0];
+        if (truncated || end == 0) {
+            EXPECT_EQ(end, 0) << "case " << i;
+            ASSERT_EQ(alerts.size(), 1u) << "case " << i;
+            alerted++;
+        } else {
+            EXPECT_EQ(end, 3) << "case " << i << " ended with " << end;
+            EXPECT_TRUE(alerts.empty()) << "case " << i;
+        }
+    }
+    EXPECT_GT(alerted, (int)(sizeof cuts / sizeof cuts[0]));
+}
+
+}  // namespace
