@@ -27,23 +27,6 @@ static int pendingScreen(PalEvent* event, const char* name, const char* text,
     return 0;
 }
 
-int captureScreenHandler(PalEvent* event, char* name) {
-    return pendingScreen(event, name, "Capture is not available yet.", "Back", 10);
+int abstractChangeCropHandler0(PalEvent* event, char* name) {
+    return pendingScreen(event, name, "Changing the crop is not available yet.", "Back", 30);
 }
-
-int abstractScreenHandler1(PalEvent* event, char* name) {
-    return pendingScreen(event, name, "Abstraction is not available yet.", "Back", 10);
-}
-
-int editDemoHandler(PalEvent* event, char* name) {
-    return pendingScreen(event, name, "The demo editor is not available yet.", "Back", 35);
-}
-
-int checkPendingAbstraction() { return -1; }
-
-void setEditorSizes() {
-    gEdSizes[6] = 900;
-    gEdSizes[7] = 600;
-}
-
-int manageEditorLeftList(int frame, const int* request) { return 0; }

@@ -1,0 +1,259 @@
+// The editor window's screen handler: its init (frame size, picture, the
+// message an image-click screen left behind), Tab out of a field, and every
+// button. Keys are in editor_keys.cpp.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/demo_file.h"
+#include "editor/edit/editor_events.h"
+#include "editor/edit/editor_window.h"
+#include "editor/edit/frame_table_edits.h"
+#include "editor/edit/instruction_text.h"
+#include "editor/editor_globals.h"
+#include "editor/screens.h"
+#include "engine/demo_model.h"
+
+int gFirstEditorSession = 1;
+
+namespace {
+
+bool is(const char* name, const char* label) { return strcmp(name, label) == 0; }
+
+// The captured screen's size from the first record of the frame recording.
+void readFrameSize() {
+    char path[DEMO_PATH_BYTES];
+    int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName,
+                     ".DMR");
+    FILE* f = (n > 0 && n < (int)sizeof path) ? fopen(path, "rb") : nullptr;
+    if (!f) {
+        pal_Alert(1, "Fatal Editor Error", "Err E42");
+        exit(0);
+    }
+    char line[296];
+    if (!fgets(line, sizeof line, f)) line[0] = 0;
+    fclose(f);
+    int64_t w = getLinePosValue(line, 3), h = getLinePosValue(line, 4);
+    gFrameSize[0] = (w > 0x7FFFFFFF || w < -1) ? -1 : (int)w;
+    gFrameSize[1] = (h > 0x7FFFFFFF || h < -1) ? -1 : (int)h;
+}
+
+// What the image-click screen asked the editor to tell the author.
+void showMessageRequest() {
+    int request = gEditorClickPt[8];
+    char text[120];
+    if (request > 0) {
+        if (request == 1)
+            snprintf(text, sizeof text, "1 matching Red Box was updated in another frame");
+        else
+            snprintf(text, sizeof text, "%d matching Red Boxes were updated in other frames",
+                     request);
+        PalRect box = editorMessageBox(text, 33);
+        pal_UpdateWindowFromBuffer(&box);
+        gEditorClickPt[8] = 0;
+    } else if (request == -1) {
+        int64_t px = (int64_t)gCropSize[0] + gEditorClickPt[0];
+        int64_t py = (int64_t)gCropSize[1] + gEditorClickPt[1];
+        for (int i = 0; i < DEMO_INSTR_LIST && gCurrInstrList[i] != -1; i++) {
+            int index = gCurrInstrList[i];
+            if (index < 0 || index >= gInstrCount) continue;
+            const InstrRecord& in = gInstrData[index];
+            if (in.type == 'K' || in.type == 'T') continue;
+            if (px < in.left || px > in.right || py < in.top || py > in.bottom) continue;
+            snprintf(text, sizeof text, "%ld,%ld,%ld,%ld", (long)in.left, (long)in.top,
+                     (long)in.right, (long)in.bottom);
+            editorMessageBox(text, 33);
+        }
+        gEditorClickPt[8] = 0;
+    }
+}
+
+int init(PalEvent* event) {
+    pal_UnmarkAllClickableRects();
+    pal_DisableAllTimers();
+    readFrameSize();
+    pag_FillRect(0, 0, 0, event->x, event->y, 0x000000);
+    editorRedraw();
+    showMessageRequest();
+    return PAL_REDRAW;
+}
+
+// A timed-wait frame's "-" and "+": each speed class steps to a set duration.
+int speedButton(bool slower) {
+    InstrRecord& wait = gInstrData[gCurrInstrList[0]];
+    int d = wait.left;
+    if (d < 100)
+        wait.left = slower ? 150 : 75;
+    else if (d < 200)
+        wait.left = slower ? 400 : 75;
+    else if (d < 500)
+        wait.left = slower ? 700 : 150;
+    else
+        wait.left = slower ? 700 : 400;
+    gPendingSave++;
+    return editorRedraw();
+}
+
+int readInt(const char* text) {
+    long v = strtol(text, nullptr, 10);
+    if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+    if (v < -0x7FFFFFFF) v = -0x7FFFFFFF;
+    return (int)v;
+}
+
+bool isKeypressCode(int c) {
+    return c == 0 || c == 9 || c == 13 || (c >= 48 && c <= 57) || (c >= 65 && c <= 90);
+}
+
+int setButton(int firstType) {
+    if (firstType == 'K') {
+        char text[PAL_TEXTHOLDER];
+        if (pal_GetMarkedTextEditBounded("KeypressEditBox", text, sizeof text) < 0) text[0] = 0;
+        int code = readInt(text);
+        if (!isKeypressCode(code)) {
+            pal_Alert(0, "Bad Keypress Code",
+                      "Keypress code values must be 65 to 90 (A to Z keys) or 48 to 57 (0 to 9 keys)"
+                      " or 9 (TAB key) or 13 (ENTER key) or 0 (any key).");
+            return 1;
+        }
+        gPendingSave++;
+        gInstrData[gCurrInstrList[0]].left = code;
+        return editorRedraw();
+    }
+    // A mouseover frame number ('L' or 'M') is set by the step edits, which
+    // are not part of the editor yet: the button stays inert.
+    return 1;
+}
+
+void noteStepButtonUse() {
+    if (gFirstEditorSession <= 0) return;
+    int before = gFirstEditorSession++;
+    if (before < 3) return;
+    pal_Alert(0, "Reminder...",
+              "Keyboard arrow keys are a faster way to navigate.\n\nRight/Left keyboard arrows"
+              " move from Step to Step.\nUp/Down arrows move from Frame to Frame.");
+    gFirstEditorSession = 0;
+}
+
+int rangeReport(const char* text) {
+    editorMessageBox(text, 34);
+    return PAL_REDRAW;
+}
+
+int hideAll() {
+    int n = hideFramesInRange();
+    if (n > 0) gPendingSave++;
+    editorRedraw();
+    char text[80];
+    if (n == 1)
+        snprintf(text, sizeof text, "One frame was hidden");
+    else if (n == -1)
+        snprintf(text, sizeof text, "Cannot hide every frame in the demo");
+    else if (n > 1)
+        snprintf(text, sizeof text, "%d frames were hidden", n);
+    else
+        snprintf(text, sizeof text, "Zero frames were hidden");
+    return rangeReport(text);
+}
+
+int showAll() {
+    int n = showFramesInRange();
+    if (n > 0) gPendingSave++;
+    editorRedraw();
+    char text[80];
+    if (n == 1)
+        snprintf(text, sizeof text, "One frame was shown");
+    else if (n > 1)
+        snprintf(text, sizeof text, "%d frames were shown", n);
+    else
+        snprintf(text, sizeof text, "Zero frames were shown");
+    return rangeReport(text);
+}
+
+int leave(PalEvent* event) {
+    pal_DestroyWinBuff(1);
+    event->code = 35;
+    return PAL_LEAVE;
+}
+
+int mouseDown(PalEvent* event, const char* name) {
+    // The help screen is not part of the editor yet.
+    if (is(name, "Help")) return 1;
+    // A press on the frame image opens the image-click screen, which is not
+    // part of the editor yet.
+    if (name[0] == 0 && event->x >= 400) return 1;
+
+    int first = editorFirstListedType();
+    if (first == 'T' && (is(name, "-") || is(name, "+"))) return speedButton(is(name, "-"));
+    if (is(name, "Set")) return setButton(first);
+    if (is(name, "Undo Edits")) return editorRedraw();
+    if (is(name, "Fixed?")) {
+        int errors = verifyTextInstructions(1);
+        if (errors > 0) {
+            reportEditProblem(errors);
+            return PAL_REDRAW;
+        }
+        return editorRedraw();
+    }
+    if (int report = editorCheckAdvancedText()) return report;
+
+    if (event->x <= 160 && event->y >= 31) {
+        const int point[2] = {event->x, event->y};
+        int frame = manageEditorLeftList(gCurrEditFrame, point);
+        if (frame >= 0) gCurrEditFrame = frame;
+        return editorRedraw();
+    }
+    if (is(name, "<") || is(name, ">")) noteStepButtonUse();
+    if (is(name, "<")) return editorStepBack();
+    if (is(name, ">")) return editorStepForward();
+
+    if (is(name, "Exit")) {
+        if (gPendingSave <= 0) return leave(event);
+        pal_SetNewEventHandler(exitWithPendingSaveHandler);
+        return 1;
+    }
+    if (is(name, "Save")) {
+        syncFileAndMem(SFAM_SAVE);
+        gPendingSave = 0;
+        return editorRedraw();
+    }
+    if (is(name, "TestRun")) {
+        pal_SetNewEventHandler(editTestRunHandler);
+        return 1;
+    }
+    if (is(name, "Standard") || is(name, "Advanced")) {
+        gEditorTabToShow = is(name, "Standard") ? 1 : 2;
+        return editorRedraw();
+    }
+    if (is(name, "Hide")) return editorHideShownFrame();
+    if (is(name, "Hide All")) return hideAll();
+    if (is(name, "Show All")) return showAll();
+    // "ExportPNG", "Edit Note", "Set Name", "Set Typing", "ImportPNG", the
+    // timing buttons and "More >" lead to editor screens and commands that
+    // are not built yet: they stay inert, as does the grey " Save ".
+    return 1;
+}
+
+}  // namespace
+
+int editDemoHandler(PalEvent* event, char* name) {
+    switch (event->code) {
+    case PAL_EV_INIT:
+        return init(event);
+    case PAL_EV_TABLEFT:
+        if (gEditorTabToShow == 2) {
+            int errors = verifyTextInstructions(1);
+            if (errors > 0) {
+                reportEditProblem(errors);
+                return PAL_REDRAW;
+            }
+        }
+        return 1;
+    case PAL_EV_MOUSEDOWN:
+        return mouseDown(event, name ? name : "");
+    case PAL_EV_KEY:
+        return editorKeyEvent(event);
+    default:
+        return 1;
+    }
+}

@@ -1,0 +1,119 @@
+// The editor window's keys and the moves they share with the buttons:
+// arrows walk frames and steps, H hides the shown frame, Control keys reach
+// the diagnostics and the step edits.
+#include "editor/edit/editor_events.h"
+#include "editor/edit/editor_window.h"
+#include "editor/edit/frame_table_edits.h"
+#include "editor/edit/instruction_text.h"
+#include "editor/editor_globals.h"
+#include "editor/screens.h"
+#include "engine/demo_model.h"
+
+namespace {
+
+enum { KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40 };
+enum { MOD_SHIFT = 1, MOD_CONTROL = 2 };
+
+int stepFirstFrame(int frame) {
+    const int request[2] = {-1, 0};
+    return manageEditorLeftList(frame, request);
+}
+
+int stepLastFrame(int frame) {
+    const int request[2] = {-2, 0};
+    return manageEditorLeftList(frame, request);
+}
+
+int arrowKey(int key, int modifier) {
+    int last = gFrameCount - 1;
+    switch (key) {
+    case KEY_LEFT:
+        if (modifier == MOD_SHIFT) {
+            gCurrEditFrame = 0;
+            return editorRedraw();
+        }
+        return editorStepBack();
+    case KEY_UP:
+        if (gCurrEditFrame > 0) gCurrEditFrame--;
+        return editorRedraw();
+    case KEY_RIGHT: {
+        if (modifier == MOD_SHIFT) {
+            gCurrEditFrame = last;
+            return editorRedraw();
+        }
+        int end = stepLastFrame(gCurrEditFrame);
+        if (end >= last)
+            gCurrEditFrame = last;
+        else if (gCurrEditFrame != end)
+            gCurrEditFrame = end;
+        else
+            gCurrEditFrame = stepLastFrame(end + 1);
+        return editorRedraw();
+    }
+    case KEY_DOWN:
+        if (gCurrEditFrame < last) gCurrEditFrame++;
+        return editorRedraw();
+    default:
+        return 1;
+    }
+}
+
+}  // namespace
+
+int editorRedraw() {
+    if (gCurrEditFrame >= gFrameCount) gCurrEditFrame = gFrameCount - 1;
+    if (gCurrEditFrame < 0) gCurrEditFrame = 0;
+    drawEditor(gCurrEditFrame, 0);
+    return PAL_REDRAW;
+}
+
+int editorStepBack() {
+    int first = stepFirstFrame(gCurrEditFrame);
+    if (first <= 0) return 1;
+    gCurrEditFrame = stepLastFrame(first - 1);
+    return editorRedraw();
+}
+
+int editorStepForward() {
+    int end = stepLastFrame(gCurrEditFrame);
+    if (end >= gFrameCount - 1) return 1;
+    gCurrEditFrame = stepLastFrame(end + 1);
+    return editorRedraw();
+}
+
+int editorHideShownFrame() {
+    // A demo without frames could be saved but never opened again.
+    if (gFrameCount <= 1) {
+        editorRedraw();
+        editorMessageBox("Cannot hide every frame in the demo", 34);
+        return PAL_REDRAW;
+    }
+    hideFrameAndRemoveInstructions(gCurrEditFrame, -1);
+    if (gCurrEditFrame >= gFrameCount - 1) gCurrEditFrame--;
+    gPendingSave++;
+    return editorRedraw();
+}
+
+int editorCheckAdvancedText() {
+    if (gEditorTabToShow != 2) return 0;
+    int errors = verifyTextInstructions(1);
+    if (errors <= 0) return 0;
+    reportEditProblem(errors);
+    return PAL_REDRAW;
+}
+
+int editorKeyEvent(PalEvent* event) {
+    int key = event->z, modifier = event->y;
+    // N opens the speaker note editor, which is not part of the editor yet.
+    if (key == 'N') return 1;
+    if (key == 'H') return editorHideShownFrame();
+    if (int report = editorCheckAdvancedText()) return report;
+    if (key >= KEY_LEFT && key <= KEY_DOWN) return arrowKey(key, modifier);
+    if (modifier == MOD_CONTROL) {
+        // Control+C (mouseover to click), Control+D, E and M (frame
+        // diagnostics and PNG export) and Control+I (image import) belong
+        // to editor screens that are not built yet: the keys stay inert.
+        return 1;
+    }
+    return 1;
+}

@@ -1,0 +1,345 @@
+// The editor window driven by events: moving through frames and steps by
+// keys, buttons and the list; edits that raise the count of unsaved edits;
+// the Advanced text check that holds every command while the text is
+// wrong; saving; leaving with and without unsaved edits; the messages an
+// image-click screen leaves behind.
+#include "editor_fixture.h"
+
+#include <algorithm>
+
+#include "editor/demo_file.h"
+#include "editor/edit/instruction_text.h"
+#include "support/demo_checker.h"
+
+namespace {
+
+using namespace edfix;
+
+enum { LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40, SHIFT = 1 };
+
+struct Move {
+    int key, modifier;
+    int frame;    // the frame shown afterwards
+    int answer;
+};
+
+TEST_F(EditorWindow, ArrowKeysWalkFramesAndSteps) {
+    start();
+    const Move moves[] = {
+        {RIGHT, 0, 3, 11},      // shown frame ends its step: the next step's end
+        {RIGHT, 0, 6, 11},
+        {RIGHT, 0, 7, 11},
+        {RIGHT, 0, 7, 11},      // last step: stays on the last frame
+        {LEFT, 0, 6, 11},       // the previous step's end
+        {LEFT, 0, 3, 11},
+        {UP, 0, 2, 11},
+        {RIGHT, 0, 3, 11},      // not on its step's end: to that end
+        {UP, 0, 2, 11},
+        {LEFT, 0, 1, 11},
+        {LEFT, 0, 1, 1},        // first step: nothing happens
+        {UP, 0, 0, 11},
+        {UP, 0, 0, 11},
+        {DOWN, 0, 1, 11},
+        {RIGHT, SHIFT, 7, 11},
+        {DOWN, 0, 7, 11},
+        {LEFT, SHIFT, 0, 11},
+        {RIGHT, 0, 1, 11},
+    };
+    for (const Move& m : moves) {
+        EXPECT_EQ(key(m.key, m.modifier), m.answer) << m.key << " to " << m.frame;
+        EXPECT_EQ(gCurrEditFrame, m.frame) << m.key;
+    }
+    EXPECT_EQ(gCurrEditStep, 1);
+    key(DOWN);
+    key(DOWN);
+    EXPECT_EQ(gCurrEditStep, 2) << "each redraw sets the step";
+}
+
+TEST_F(EditorWindow, StepButtonsMoveAndTheThirdUseRemindsOfTheArrowsOnce) {
+    start();
+    const struct {
+        const char* button;
+        int frame, answer, reminders;
+    } presses[] = {
+        {">", 3, 11, 0}, {">", 6, 11, 0}, {">", 7, 11, 1}, {">", 7, 1, 1},
+        {"<", 6, 11, 1}, {"<", 3, 11, 1}, {"<", 1, 11, 1}, {"<", 1, 1, 1},
+    };
+    for (const auto& p : presses) {
+        EXPECT_EQ(press(p.button), p.answer) << p.button << " to " << p.frame;
+        EXPECT_EQ(gCurrEditFrame, p.frame);
+        EXPECT_EQ(alertCount("Reminder..."), p.reminders) << p.button << " to " << p.frame;
+    }
+    EXPECT_EQ(gFirstEditorSession, 0);
+}
+
+TEST_F(EditorWindow, AListRowShowsItsFrame) {
+    start();
+    key(RIGHT);
+    key(RIGHT);   // step 3: frames 4, 5, 6 in the list
+    ASSERT_EQ(gCurrEditFrame, 6);
+    EXPECT_EQ(click(40, 31 + 22 + 3), 11);
+    EXPECT_EQ(gCurrEditFrame, 5);
+    EXPECT_EQ(click(40, 31 + 22 * 5), 11) << "below the rows: the same frame again";
+    EXPECT_EQ(gCurrEditFrame, 5);
+}
+
+struct SpeedCase {
+    int ms;
+    const char* button;
+    int after;
+};
+
+TEST_F(EditorWindow, SpeedButtonsSetTheWaitOfATimedFrame) {
+    start();
+    const SpeedCase cases[] = {
+        {150, "-", 400}, {700, "+", 400}, {120, "+", 75}, {50, "-", 150},
+        {300, "+", 150}, {300, "-", 700}, {600, "+", 400},
+    };
+    int edits = 0;
+    for (const SpeedCase& c : cases) {
+        gInstrData[5].left = c.ms;   // frame 4's wait
+        gCurrEditFrame = 4;
+        drawEditor(4, 0);
+        EXPECT_EQ(press(c.button), 11) << c.ms << c.button;
+        EXPECT_EQ(gInstrData[5].left, c.after) << c.ms << c.button;
+        EXPECT_EQ(gPendingSave, ++edits);
+    }
+    gInstrData[5].left = 700;
+    drawEditor(4, 0);
+    EXPECT_LT(findRect("-"), 0) << "no slower than Slowest";
+    EXPECT_GE(findRect("Save"), 0);
+}
+
+struct KeyCodeCase {
+    const char* text;
+    int stored;   // -1: refused
+};
+
+TEST_F(EditorWindow, SetStoresAValidKeyCodeAndRefusesOthers) {
+    start();
+    const KeyCodeCase cases[] = {
+        {"65", 65}, {"abc", 0}, {"300", -1}, {"13", 13}, {"9", 9}, {"57", 57},
+        {"-5", -1}, {"91", -1}, {"0", 0},
+    };
+    for (const KeyCodeCase& c : cases) {
+        gInstrData[6].left = 42;   // frame 5's key
+        gCurrEditFrame = 5;
+        drawEditor(5, 0);
+        int before = gPendingSave;
+        int alerts = alertCount("Bad Keypress Code");
+        setField("KeypressEditBox", c.text);
+        int answer = press("Set");
+        if (c.stored < 0) {
+            EXPECT_EQ(answer, 1) << c.text;
+            EXPECT_EQ(gInstrData[6].left, 42) << c.text;
+            EXPECT_EQ(gPendingSave, before) << c.text;
+            EXPECT_EQ(alertCount("Bad Keypress Code"), alerts + 1) << c.text;
+        } else {
+            EXPECT_EQ(answer, 11) << c.text;
+            EXPECT_EQ(gInstrData[6].left, c.stored) << c.text;
+            EXPECT_EQ(gPendingSave, before + 1) << c.text;
+        }
+    }
+    EXPECT_NE(alertLogText().find("or 9 (TAB key) or 13 (ENTER key) or 0 (any key)."),
+              std::string::npos);
+}
+
+TEST_F(EditorWindow, HidingMovesBackFromTheEndAndKeepsOneFrame) {
+    start();
+    key(RIGHT, SHIFT);
+    EXPECT_EQ(key('H'), 11);
+    EXPECT_EQ(gFrameCount, 7);
+    EXPECT_EQ(gCurrEditFrame, 6) << "the new last frame";
+    EXPECT_EQ(gPendingSave, 1);
+    key(UP);
+    ASSERT_EQ(gCurrEditFrame, 5);
+    EXPECT_EQ(press("Hide"), 11);
+    EXPECT_EQ(gFrameCount, 6);
+    EXPECT_EQ(gCurrEditFrame, 4) << "the second-to-last frame moves back as well";
+    EXPECT_EQ(gPendingSave, 2);
+
+    while (gFrameCount > 1) key('H');
+    EXPECT_EQ(gCurrEditFrame, 0);
+    int edits = gPendingSave;
+    EXPECT_EQ(key('H'), 11);
+    EXPECT_EQ(gFrameCount, 1) << "a demo keeps one frame";
+    EXPECT_EQ(gPendingSave, edits);
+}
+
+TEST_F(EditorWindow, HideAllAndShowAllReportTheirCounts) {
+    start();
+    setField("FromFrameEditBox", "4");
+    setField("ToFrameEditBox", "5");
+    EXPECT_EQ(press("Hide All"), 11);
+    EXPECT_EQ(gFrameCount, 6);
+    EXPECT_EQ(gPendingSave, 1);
+    EXPECT_EQ(rgbAt(0, 433, 57), 0x444444) << "the message box";
+    EXPECT_EQ(field("FromFrameEditBox"), "") << "the range is emptied";
+    setField("FromFrameEditBox", "4");
+    setField("ToFrameEditBox", "4");
+    EXPECT_EQ(press("Show All"), 11);
+    EXPECT_EQ(gFrameCount, 7);
+    EXPECT_EQ(gPendingSave, 2);
+    EXPECT_EQ(press("Show All"), 11) << "nothing typed: an alert, zero shown";
+    EXPECT_EQ(gPendingSave, 2);
+}
+
+TEST_F(EditorWindow, AdvancedTextErrorsHoldEveryCommandUntilFixedOrUndone) {
+    start();
+    key(RIGHT);   // frame 3: L, then E back to 2
+    EXPECT_EQ(press("Advanced"), 11);
+    ASSERT_EQ(gEditorTabToShow, 2);
+    EXPECT_EQ(field("AdvancedTextEditBox"), "20,16,40,30 L\n20,16,40,30 E >2");
+
+    setField("AdvancedTextEditBox", "20,16,40,30 L\n20,16,40 E >2");
+    EXPECT_EQ(press("Standard"), 11);
+    EXPECT_EQ(gEditorTabToShow, 2) << "the report, not the tab";
+    EXPECT_GE(findRect("Fixed?"), 0);
+    EXPECT_EQ(key(DOWN), 11);
+    EXPECT_EQ(gCurrEditFrame, 3);
+    EXPECT_EQ(pal_TestSendEvent({209, 0, 0, 0}), 11);
+    EXPECT_EQ(gCurrEditFrame, 3);
+    EXPECT_EQ(gPendingSave, 0);
+
+    EXPECT_EQ(press("Undo Edits"), 11);
+    EXPECT_EQ(field("AdvancedTextEditBox"), "20,16,40,30 L\n20,16,40,30 E >2");
+    EXPECT_LT(findRect("Fixed?"), 0);
+
+    setField("AdvancedTextEditBox", "20,16,40,30 L\n10,16,40,30 E >2");
+    EXPECT_EQ(pal_TestSendEvent({209, 0, 0, 0}), 1) << "Tab out applies a good text";
+    EXPECT_EQ(gInstrData[4].left, 10);
+    EXPECT_EQ(gPendingSave, 1);
+
+    setField("AdvancedTextEditBox", "T 5 >2 ms");
+    EXPECT_EQ(press("TestRun"), 11);
+    EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+    setField("AdvancedTextEditBox", "T 5 >2");
+    EXPECT_EQ(press("Fixed?"), 11);
+    EXPECT_EQ(gPendingSave, 2);
+    EXPECT_EQ(field("AdvancedTextEditBox"), "T 5 >2");
+    EXPECT_EQ(key(DOWN), 11);
+    EXPECT_EQ(gCurrEditFrame, 4);
+}
+
+TEST_F(EditorWindow, AnUntouchedAdvancedTextNeverHoldsTheAuthor) {
+    // More lines than the field shows: its wrap joins the last ones, which
+    // would read back as errors that the author never typed.
+    std::vector<InstrRecord> all;
+    for (int k = 0; k < gInstrCount; k++)
+        if (gInstrData[k].frame != 1) all.push_back(gInstrData[k]);
+    for (int k = 0; k < 30; k++) all.push_back(instr(1, 'L', -1, 10 + k, 10, 40 + k, 30));
+    setTable(all);
+    gEditorTabToShow = 2;
+    start();
+    std::string drawn = field("AdvancedTextEditBox");
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\n'), 26);
+    EXPECT_EQ(press("Standard"), 11);
+    EXPECT_EQ(gEditorTabToShow, 1);
+    EXPECT_EQ(gPendingSave, 0);
+    EXPECT_EQ(gInstrCount, (int)all.size());
+
+    // An empty text is still an error when drawn so.
+    gEditorTabToShow = 2;
+    setTable({});
+    drawEditor(gCurrEditFrame, 0);
+    EXPECT_EQ(press("Standard"), 11);
+    EXPECT_EQ(gEditorTabToShow, 2);
+    EXPECT_GE(findRect("Undo Edits"), 0);
+}
+
+TEST_F(EditorWindow, SaveWritesASoundDataFile) {
+    start();
+    key(RIGHT);
+    key(RIGHT);
+    key(UP);
+    key(UP);   // frame 4, the 300 ms wait
+    ASSERT_EQ(gCurrEditFrame, 4);
+    EXPECT_EQ(press("-"), 11);
+    EXPECT_EQ(press("Save"), 11);
+    EXPECT_EQ(gPendingSave, 0);
+    EXPECT_GE(findRect(" Save "), 0);
+    EXPECT_EQ(press(" Save "), 1) << "nothing to save: nothing happens";
+    EXPECT_EQ(demoCheckFolder(dir, "Edit"), std::vector<std::string>{});
+    gInstrData[5].left = 1;
+    ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+    EXPECT_EQ(gInstrData[5].left, 700);
+    EXPECT_EQ(gInstrCount, 9);
+}
+
+TEST_F(EditorWindow, ExitLeavesAtOnceWithoutUnsavedEdits) {
+    start();
+    EXPECT_EQ(press("Exit"), 99);
+    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    EXPECT_EQ(gpal_ImageBuffBits[1], nullptr);
+}
+
+TEST_F(EditorWindow, ExitWithUnsavedEditsAsksFirst) {
+    start();
+    key(RIGHT);
+    key('H');   // frame 3 hidden
+    ASSERT_EQ(gPendingSave, 1);
+    gEditorTabToShow = 2;
+    drawEditor(gCurrEditFrame, 0);
+    int frame = gCurrEditFrame;
+
+    EXPECT_EQ(press("Exit"), 1);
+    EXPECT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
+    EXPECT_LT(findRect("TestRun"), 0);
+    EXPECT_EQ(press("Do Not Exit"), 1);
+    EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+    EXPECT_EQ(gCurrEditFrame, frame);
+    EXPECT_EQ(gEditorTabToShow, 2);
+    EXPECT_GE(findRect("Standard"), 0);
+
+    press("Exit");
+    EXPECT_EQ(press("Exit with NO SAVE"), 99);
+    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    EXPECT_EQ(gPendingSave, 1);
+    EXPECT_EQ(gpal_ImageBuffBits[1], nullptr);
+    int frames = gFrameCount;
+    ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+    EXPECT_EQ(gFrameCount, frames + 1) << "nothing was saved";
+}
+
+TEST_F(EditorWindow, SaveAndExitSavesThenLeaves) {
+    start();
+    key(RIGHT);
+    key('H');
+    press("Exit");
+    EXPECT_EQ(press("Save and Exit"), 99);
+    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    EXPECT_EQ(demoCheckFolder(dir, "Edit"), std::vector<std::string>{});
+    ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+    EXPECT_EQ(gFrameCount, 7);
+}
+
+TEST_F(EditorWindow, InitShowsTheMessageAnImageClickLeft) {
+    struct Case {
+        int request, x, y;   // word 8 and the click in crop pixels
+        bool box;
+    };
+    const Case cases[] = {
+        {1, 0, 0, true},
+        {3, 0, 0, true},
+        {-1, kBoxL - kCropX + 2, kBoxT - kCropY + 2, true},
+        {-1, 1, 1, false},
+        {0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        gEditorClickPt[8] = c.request;
+        gEditorClickPt[0] = c.x;
+        gEditorClickPt[1] = c.y;
+        start();
+        EXPECT_EQ(rgbAt(0, 433, 57) == 0x444444, c.box) << c.request << " " << c.x;
+        EXPECT_EQ(gEditorClickPt[8], 0);
+        pal_TestDetach();
+    }
+}
+
+TEST_F(EditorWindow, AMissingRecordingEndsTheProgram) {
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", "NoSuchDemo");
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(alertLogText().find("Fatal Editor Error\tErr E42"), std::string::npos);
+}
+
+}  // namespace
