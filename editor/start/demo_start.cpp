@@ -8,7 +8,10 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/home/home_screen.h"
+#include "editor/package/export_png_screen.h"
+#include "editor/package/guide_screens.h"
 #include "editor/package/package_screens.h"
+#include "editor/package/simscript_screens.h"
 #include "editor/screens.h"
 #include "editor/start/demo_start_draw.h"
 #include "engine/demo_model.h"
@@ -36,12 +39,12 @@ const StartAction kStartActions[] = {
     {"Add Forkwise", 0, 0, nullptr, nullptr /* addForkwiseHandler */},
     {"Browser", 0, 0, nullptr, nullptr /* packageHTMLv3Handler */},
     {"Simulation", 0, 0, "Demo_Packages", packageStep1Handler},
-    {"Demo Guide", 0, 0, "Demo_Guides", nullptr /* demoGuideHandler */},
+    {"Demo Guide", 0, 0, "Demo_Guides", demoGuideHandler},
     {"Keynote", 0, 0, "Demo_Keynotes", keynoteStep1Handler},
     {nullptr, 'W', 0, nullptr, nullptr /* tolvexOutHandler */},
-    {nullptr, 'A', 0, nullptr, nullptr /* fullSimExportv1Handler */},
-    {nullptr, 'B', 0, nullptr, nullptr /* fullSimImportv1Handler */},
-    {nullptr, 'X', 0, nullptr, nullptr /* exportDemoHandler */},
+    {nullptr, 'A', 0, nullptr, fullSimExportv1Handler},
+    {nullptr, 'B', 0, nullptr, fullSimImportv1Handler},
+    {nullptr, 'X', 0, nullptr, exportDemoHandler},
 };
 
 int runStartAction(const StartAction& action, PalEvent* event) {
