@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/home/home_draw.h"
+#include "editor/library/library.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
 #include "engine/frame_image.h"
@@ -71,8 +72,8 @@ int homeScreenHandler(PalEvent* event, char* name) {
             return PAL_REDRAW;
         }
         if (name[0] == '!' && name[1]) {
-            // The demo actions screen is not part of the editor yet.
             takeDemoName(name + 1);
+            pal_SetNewEventHandler(listRightArrowHandler);
             return 1;
         }
         if (name[0] == '&' && name[1]) {

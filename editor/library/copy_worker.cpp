@@ -1,0 +1,82 @@
+// The copy worker: a demo's three files copied into a staging folder and
+// moved into the new demo's (empty) folder in one step. Its percent word
+// reaches 100 only once the copy is in place, because the screens that wait
+// for it (the demo actions and the editor's save-as-copy) go on to list the
+// copy or to write into it as soon as they see 100.
+#include <cstdio>
+#include <cstdlib>
+
+#include "editor/editor_globals.h"
+#include "editor/library/library.h"
+#include "editor/library/library_files.h"
+#include "engine/demo_model.h"
+#include "engine/demo_name.h"
+#include "engine/recording.h"
+#include "platform/pal.h"
+
+namespace {
+
+const size_t kChunk = 99996;
+
+// The frame recording, with its progress held below 100 until the caller
+// has put the copy in place. Failures end the program as a failed
+// pal_CopyOrAppendFile does, with the same codes.
+void copyReporting(const char* source, const char* target, std::atomic<int>* percent)
+{
+    FILE* out = fopen(target, "wb");
+    if (!out) libFatal("Exiting...", "Unexpected Err PCOAF04");
+    FILE* in = fopen(source, "rb");
+    if (!in) {
+        fclose(out);
+        libFatal("Exiting...", "Unexpected Err PCOAF06");
+    }
+    int64_t size = 0;
+    if (fseeko(in, 0, SEEK_END) == 0) size = ftello(in);
+    fseeko(in, 0, SEEK_SET);
+    unsigned char* chunk = static_cast<unsigned char*>(malloc(kChunk));
+    if (!chunk) libFatal("Exiting...", "Unexpected Err PCOAF04");
+    int64_t done = 0;
+    for (;;) {
+        size_t n = fread(chunk, 1, kChunk, in);
+        if (n == 0) break;
+        if (fwrite(chunk, 1, n, out) != n) libFatal("Exiting...", "Unexpected Err PCOAF04");
+        done += (int64_t)n;
+        if (size > 0) {
+            int64_t p = done * 100 / size;
+            percent->store(p > 99 ? 99 : (int)p);
+        }
+    }
+    free(chunk);
+    bool readFailed = ferror(in) != 0;
+    fclose(in);
+    if (fclose(out) != 0) libFatal("Exiting...", "Unexpected Err PCOAF04");
+    if (readFailed) libFatal("Exiting...", "Unexpected Err PCOAF06");
+}
+
+}  // namespace
+
+void doCopyDemo()
+{
+    char target[PAL_TEXTHOLDER];
+    pal_GetMarkedTextEditBounded("DemoCopyEditBox", target, sizeof target);
+    char source[DEMO_PATH_BYTES];
+    snprintf(source, sizeof source, "%s", gCurrDemoName);
+    // The screens have checked both names; a worker still builds no path
+    // from anything else.
+    if (validateDemoNameString(target, 0) != 1 || validateDemoNameString(source, 0) != 1)
+        libFatal("Exiting...", "Unexpected Err PCOAF04");
+
+    libOpenStaging(target, "Unexpected Err PCOAF04");
+    const char* exts[3] = {".DMW", ".DMD", ".DMR"};
+    for (const char* ext : exts) {
+        char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
+        if (recDemoFilePath(from, source, ext) != 0 || !libStagingFile(to, target, ext))
+            libFatal("Exiting...", "Unexpected Err PCOAF04");
+        if (ext[3] == 'R')
+            copyReporting(from, to, &gEditorClickPt[0]);
+        else
+            pal_CopyOrAppendFile(from, to, 0, nullptr);
+    }
+    libPlaceStaging(target, "Unexpected Err PCOAF04");
+    gEditorClickPt[0] = 100;
+}

@@ -1,0 +1,140 @@
+// Folder and file handling shared by the library operations. Every new demo
+// (a copy, a cut, a combine) is written into a staging folder and moved into
+// place by one rename, so a failure part way never leaves a half-written
+// demo under a real name, and never touches an existing one.
+#include "editor/library/library_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/demo_file.h"
+#include "engine/demo_name.h"
+#include "platform/pal.h"
+
+namespace {
+
+bool fits(int n, int size)
+{
+    return n >= 0 && n < size;
+}
+
+}  // namespace
+
+bool libDemoFolder(char* out, const char* name)
+{
+    return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s", gDemoFilePath, name), DEMO_PATH_BYTES);
+}
+
+bool libStagingFolder(char* out, const char* name)
+{
+    return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part", gDemoFilePath, name),
+                DEMO_PATH_BYTES);
+}
+
+bool libStagingFile(char* out, const char* name, const char* ext)
+{
+    return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part/%s%s", gDemoFilePath, name, name, ext),
+                DEMO_PATH_BYTES);
+}
+
+bool libPathExists(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+int libRemoveEntry(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0) return 1;
+    if (!S_ISDIR(st.st_mode)) return unlink(path) == 0 ? 1 : -1;
+    int rc = pal_DeleteDirectory(path, 2);
+    return rc == 1 ? 1 : (rc < 0 ? rc : -1);
+}
+
+void libFatal(const char* header, const char* text)
+{
+    pal_Alert(1, header, text);
+    exit(0);
+}
+
+void libOpenStaging(const char* name, const char* fatalText)
+{
+    char path[DEMO_PATH_BYTES];
+    if (!libStagingFolder(path, name) || libRemoveEntry(path) != 1 || mkdir(path, 0777) != 0)
+        libFatal("Exiting...", fatalText);
+}
+
+void libPlaceStaging(const char* name, const char* fatalText)
+{
+    char staging[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES];
+    // rename() replaces an empty folder of the final name and refuses one
+    // that holds anything, so an existing demo is never overwritten.
+    if (!libStagingFolder(staging, name) || !libDemoFolder(folder, name) ||
+        rename(staging, folder) != 0)
+        libFatal("Exiting...", fatalText);
+}
+
+void libSaveStagedData(const char* name)
+{
+    char path[DEMO_PATH_BYTES];
+    if (!libStagingFile(path, name, ".DMD") || demoSaveDataFile(path) != 1) {
+        char body[DEMO_PATH_BYTES + 40];
+        snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", path);
+        libFatal("Exiting...", body);
+    }
+}
+
+void libLoadDemo(const char* name, const char* fatalText)
+{
+    if (name != gCurrDemoName) snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", name);
+    if (syncFileAndMem(SFAM_LOAD) != 1) libFatal("Fatal", fatalText);
+}
+
+void libReadCrop(int crop[4])
+{
+    char text[DEMO_TEXT_BYTES];
+    if (gHeaderCount < 1 || demoGetTextValue(gHeaderData[0], text) != 0) text[0] = 0;
+    for (int k = 0; k < 4; k++) {
+        int64_t v = getLinePosValue(text, k);
+        crop[k] = v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : (int)v);
+    }
+    if (text[0] == 0) crop[0] = 0;
+}
+
+int libMakeNewDemoFolder(const char* name)
+{
+    if (validateDemoNameString(name, 1) != 1) return 0;
+    char folder[DEMO_PATH_BYTES];
+    bool pathOk = libDemoFolder(folder, name);
+    if (pathOk && libPathExists(folder)) {
+        pal_Alert(0, "Demo Exists", "A Demo of the same name already exists");
+        return 0;
+    }
+    if (!pathOk || mkdir(folder, 0777) != 0) {
+        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+        return 0;
+    }
+    return 1;
+}
+
+int libFieldNumber(const char* fieldName)
+{
+    char text[PAL_TEXTHOLDER];
+    pal_GetMarkedTextEditBounded(fieldName, text, sizeof text);
+    const char* p = text;
+    while (*p == ' ') p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (v < 1000000000LL) v = v * 10 + (*p - '0');
+        p++;
+    }
+    if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+    return (int)(negative ? -v : v);
+}

@@ -1,0 +1,52 @@
+// Folder and file handling shared by the library operations: demo folder
+// paths, the staging folder every new demo is built in before it is moved
+// into place, the checks a new demo name passes, loading a demo by name and
+// reading its crop.
+#pragma once
+
+#include "engine/demo_model.h"
+
+// "%s%s" of gDemoFilePath and name; false when it does not fit.
+bool libDemoFolder(char* out, const char* name);
+// "<demo folder>.part": where a new demo is written. A full stop is never in
+// a demo name, so the home list never shows it and no demo can clash with it.
+bool libStagingFolder(char* out, const char* name);
+// "<staging folder>/<name><ext>".
+bool libStagingFile(char* out, const char* name, const char* ext);
+
+// Something (a folder, a file, a link) exists at path.
+bool libPathExists(const char* path);
+
+// Removes the entry at path without following a link in its place: a link is
+// unlinked itself, a folder deleted with its contents. 1 gone (or never
+// there), negative when something stays.
+int libRemoveEntry(const char* path);
+
+// Blocking alert, then the program ends with status 0.
+[[noreturn]] void libFatal(const char* header, const char* text);
+
+// An empty staging folder for name (a leftover of an earlier failed run is
+// removed first); failing that, "Exiting..." with fatalText.
+void libOpenStaging(const char* name, const char* fatalText);
+// Moves the finished staging folder to the demo folder of name, which must
+// be missing or empty; failing that, "Exiting..." with fatalText.
+void libPlaceStaging(const char* name, const char* fatalText);
+// Saves the tables as name's data file inside its staging folder.
+void libSaveStagedData(const char* name);
+
+// gCurrDemoName = name and the demo loaded; any result but 1 is fatal with
+// the header "Fatal" and fatalText.
+void libLoadDemo(const char* name, const char* fatalText);
+
+// The crop text of header word 0 as {left, top, width, height}: left 0 for
+// an empty text, -1 for every missing field.
+void libReadCrop(int crop[4]);
+
+// The checks of a name typed for a new demo, and its folder made: the name
+// rules (their alert), "Demo Exists", "Unknown Error". 1 when the empty
+// folder is ready, 0 after an alert.
+int libMakeNewDemoFolder(const char* name);
+
+// Field text as a decimal integer: optional blanks and sign, then digits up
+// to the first other character; 0 when there are none.
+int libFieldNumber(const char* fieldName);

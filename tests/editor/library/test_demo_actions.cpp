@@ -1,0 +1,231 @@
+// The demo actions screen: reached from a row's arrow, renaming (the whole
+// folder moves), copying (three files, progress to 100 only when complete),
+// deleting after confirmation, and the refusals that leave every demo as it
+// was: bad names, taken names, links, names that would leave Demos/.
+#include <unistd.h>
+
+#include <set>
+
+#include "editor/editor_globals.h"
+#include "editor/home/home_screen.h"
+#include "editor/library/actions.h"
+#include "editor/library/library.h"
+#include "editor/screens.h"
+#include "library_fixture.h"
+#include "support/screen_drive.h"
+
+using namespace libtest;
+
+namespace {
+
+// Button centres on the 900 x 600 actions screen.
+const int kRename[2] = {660, 87};
+const int kCopy[2] = {660, 172};
+const int kDelete[2] = {660, 242};
+const int kPaste[2] = {660, 307};
+const int kCancel[2] = {450, 586};
+const int kYes[2] = {350, 282};
+const int kNo[2] = {550, 282};
+
+class Actions : public LibraryTest {
+protected:
+    void open(const std::string& demo)
+    {
+        snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", demo.c_str());
+        pal_TestAttachHandler(900, 600, listRightArrowHandler);
+    }
+    std::set<std::string> demosEntries()
+    {
+        std::set<std::string> out;
+        for (auto& e : fs::directory_iterator(dir + "/Demos")) out.insert(e.path().filename().string());
+        return out;
+    }
+    // The alerts raised since `mark` characters of the log.
+    std::string alertsSince(size_t mark) { return alertLogText().substr(mark); }
+};
+
+TEST_F(Actions, ArrowOnHomeRowOpensTheActionsForThatDemo)
+{
+    makeDemo("Alpha", 3, 32, 24, 1);
+    pal_TestAttachHandler(900, 600, homeScreenHandler);
+    screenPress(740, 370);
+    ASSERT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
+    EXPECT_STREQ(gCurrDemoName, "Alpha");
+    char text[PAL_TEXTHOLDER];
+    pal_GetMarkedTextEditBounded("RenameEditBox", text, sizeof text);
+    EXPECT_STREQ(text, "Alpha");
+    pal_GetMarkedTextEditBounded("DemoCopyEditBox", text, sizeof text);
+    EXPECT_STREQ(text, "Alpha");
+    EXPECT_EQ(screenHit(kRename[0], kRename[1]), "Rename");
+    EXPECT_EQ(screenHit(kCopy[0], kCopy[1]), "Copy");
+    EXPECT_EQ(screenHit(kDelete[0], kDelete[1]), "Delete");
+    EXPECT_EQ(screenHit(kPaste[0], kPaste[1]), "Paste");
+    screenPress(kCancel[0], kCancel[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+}
+
+TEST_F(Actions, RefusedNamesLeaveEveryDemoAsItWas)
+{
+    makeDemo("Source", 3, 32, 24, 1);
+    makeDemo("Other", 3, 32, 24, 2);
+    std::ofstream(demoDir("Source") + "/notes.txt") << "kept";
+    const auto before = snapshotFolder(dir);
+    const auto entries = demosEntries();
+    const std::string illegal = "Bad Demo Name\tName for Demo contains an illegal character\n";
+    const std::string taken = "Demo Exists\tA Demo of the same name already exists\n";
+    struct {
+        const char* typed;
+        std::string alert;
+    } cases[] = {
+        {"", "Bad Demo Name\tName for Demo is too short\n"},
+        {" Lead", "Bad Demo Name\tName for Demo cannot start with ' '\n"},
+        {"a/b", illegal},
+        {"..", illegal},
+        {"../Escape", illegal},
+        {"Other", taken},
+        {"Source", taken},
+    };
+    for (const auto& c : cases) {
+        for (int button = 0; button < 2; button++) {
+            SCOPED_TRACE(std::string(c.typed) + (button ? " copy" : " rename"));
+            open("Source");
+            gEditorClickPt[0] = -7;
+            size_t mark = alertLogText().size();
+            setField(button ? "DemoCopyEditBox" : "RenameEditBox", c.typed);
+            const int* at = button ? kCopy : kRename;
+            screenPress(at[0], at[1]);
+            EXPECT_EQ(alertsSince(mark), c.alert);
+            EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
+            EXPECT_EQ(gEditorClickPt[0], -7);  // no copy worker started
+            EXPECT_EQ(demosEntries(), entries);
+        }
+    }
+    EXPECT_EQ(snapshotFolder(dir), before);
+    EXPECT_FALSE(exists(dir + "/Escape"));
+}
+
+TEST_F(Actions, RenameMovesTheWholeFolderAndRenamesTheDemoFiles)
+{
+    makeDemo("Source", 5, 40, 30, 3);
+    fs::create_directories(demoDir("Source") + "/export");
+    std::ofstream(demoDir("Source") + "/export/000001.png") << "png bytes";
+    std::ofstream(demoDir("Source") + "/notes.txt") << "kept";
+    const Bytes dmr = readBytes(demoFile("Source", ".DMR"));
+    const Bytes dmw = readBytes(demoFile("Source", ".DMW"));
+    const Bytes dmd = readBytes(demoFile("Source", ".DMD"));
+
+    open("Source");
+    screenType(590, 85, "Renamed Demo");
+    screenPress(kRename[0], kRename[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+    EXPECT_EQ(alertLogText(), "");
+
+    EXPECT_FALSE(exists(demoDir("Source")));
+    EXPECT_EQ(readBytes(demoFile("Renamed Demo", ".DMR")), dmr);
+    EXPECT_EQ(readBytes(demoFile("Renamed Demo", ".DMW")), dmw);
+    EXPECT_EQ(readBytes(demoFile("Renamed Demo", ".DMD")), dmd);
+    EXPECT_EQ(readText(demoDir("Renamed Demo") + "/export/000001.png"), "png bytes");
+    EXPECT_EQ(readText(demoDir("Renamed Demo") + "/notes.txt"), "kept");
+    EXPECT_FALSE(exists(demoDir("Renamed Demo") + "/Source.DMR"));
+    EXPECT_EQ(demoCheckFolder(dir, "Renamed Demo"), std::vector<std::string>{});
+}
+
+TEST_F(Actions, CopyWritesTheThreeFilesAndReportsDoneOnlyOnceInPlace)
+{
+    makeDemo("Source", 40, 160, 120, 4);
+    std::ofstream(demoDir("Source") + "/notes.txt") << "not copied";
+    const auto source = snapshotFolder(demoDir("Source"));
+
+    open("Source");
+    gEditorClickPt[0] = -1;
+    screenType(590, 170, "Copy Of");
+    screenPress(kCopy[0], kCopy[1]);
+    // While the worker runs only the timer counts: Cancel does nothing.
+    screenPress(kCancel[0], kCancel[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
+
+    ASSERT_TRUE(screenWaitFor([] { return gEditorClickPt[0] >= 100; }, 30000));
+    EXPECT_EQ(gEditorClickPt[0], 100);
+    for (const char* ext : {".DMR", ".DMW", ".DMD"})
+        EXPECT_EQ(readBytes(demoFile("Copy Of", ext)), readBytes(demoFile("Source", ext))) << ext;
+    EXPECT_FALSE(exists(demoDir("Copy Of") + "/notes.txt"));
+    EXPECT_FALSE(exists(demoDir("Copy Of") + ".part"));
+    screenTick();
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+    EXPECT_EQ(snapshotFolder(demoDir("Source")), source);
+    EXPECT_EQ(demoCheckFolder(dir, "Copy Of"), std::vector<std::string>{});
+    EXPECT_EQ(alertLogText(), "");
+}
+
+TEST_F(Actions, DeleteAsksFirstAndRemovesOnlyThatDemo)
+{
+    makeDemo("Doomed", 3, 32, 24, 5);
+    makeDemo("Other", 3, 32, 24, 6);
+    const auto other = snapshotFolder(demoDir("Other"));
+
+    open("Doomed");
+    screenPress(kDelete[0], kDelete[1]);
+    EXPECT_EQ(screenHit(kYes[0], kYes[1]), "Yes, Delete the Demo");
+    EXPECT_EQ(screenHit(kRename[0], kRename[1]), "");
+    screenPress(kNo[0], kNo[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
+    EXPECT_EQ(screenHit(kRename[0], kRename[1]), "Rename");
+    EXPECT_TRUE(exists(demoDir("Doomed")));
+
+    screenPress(kDelete[0], kDelete[1]);
+    screenPress(kYes[0], kYes[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+    EXPECT_FALSE(exists(demoDir("Doomed")));
+    EXPECT_EQ(snapshotFolder(demoDir("Other")), other);
+}
+
+TEST_F(Actions, LinksAndNamesOutsideTheDemoFolderAreNeverFollowed)
+{
+    // A demo folder that is a link to a folder elsewhere.
+    const std::string elsewhere = dir + "/Elsewhere";
+    fs::create_directories(elsewhere);
+    for (const char* ext : {".DMR", ".DMW", ".DMD"}) std::ofstream(elsewhere + "/Linked" + ext) << ext;
+    fs::create_directory_symlink(elsewhere, demoDir("Linked"));
+    makeDemo("Kept", 3, 32, 24, 7);
+    const auto outside = snapshotFolder(elsewhere);
+    const auto kept = snapshotFolder(demoDir("Kept"));
+
+    // Renaming the link moves nothing out of the folder it points to.
+    open("Linked");
+    setField("RenameEditBox", "Moved");
+    screenPress(kRename[0], kRename[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
+    EXPECT_EQ(snapshotFolder(elsewhere), outside);
+    EXPECT_TRUE(fs::is_symlink(demoDir("Linked")));
+
+    // Names that are no demo names delete nothing at all.
+    for (const char* name : {"", "..", "../Elsewhere", "Kept/.."}) {
+        snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", name);
+        EXPECT_EQ(deleteCurrentDemo(), 0) << name;
+    }
+    EXPECT_EQ(snapshotFolder(elsewhere), outside);
+    EXPECT_EQ(snapshotFolder(demoDir("Kept")), kept);
+
+    // Deleting the link removes the link, not what it points to.
+    open("Linked");
+    screenPress(kDelete[0], kDelete[1]);
+    screenPress(kYes[0], kYes[1]);
+    EXPECT_FALSE(exists(demoDir("Linked")));
+    EXPECT_EQ(snapshotFolder(elsewhere), outside);
+}
+
+TEST_F(Actions, PasteButtonAndControlPOpenThePasteScreen)
+{
+    makeDemo("Target", 3, 32, 24, 8);
+    open("Target");
+    screenPress(kPaste[0], kPaste[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, pasteDemoSectionHandler);
+
+    open("Target");
+    pal_TestSendEvent({203, 'p', 0, 80});  // plain P: nothing
+    EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
+    pal_TestSendEvent({203, 0, 2, 80});
+    EXPECT_EQ(gpal_CurrentEventHandler, pasteDemoSectionHandler);
+}
+
+}  // namespace
