@@ -1,6 +1,8 @@
 // Synthetic screen recordings (see screen_sim.h).
 #include "screen_sim.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +60,14 @@ void text(Sim& s, std::mt19937& rng, int x, int y, int maxW, uint32_t ink)
     }
 }
 
+// The part of a rectangle that lies on the screen (at least 1 x 1).
+Sim::Spot onScreen(const Sim& s, Sim::Spot r)
+{
+    int x0 = std::max(0, std::min(r.x, s.W - 1)), y0 = std::max(0, std::min(r.y, s.H - 1));
+    int x1 = std::max(x0 + 1, std::min(r.x + r.w, s.W)), y1 = std::max(y0 + 1, std::min(r.y + r.h, s.H));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void renderScreen(Sim& s, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -66,8 +76,11 @@ void renderScreen(Sim& s, uint32_t seed)
     for (int i = 0; i < 8; i++) text(s, rng, 20 + i * 90, 5, 80, 0x202020);
     int windows = 2 + (int)(rng() % 2);
     for (int k = 0; k < windows; k++) {
-        int w = 600 + (int)(rng() % 800), h = 400 + (int)(rng() % 500);
-        int x = (int)(rng() % (unsigned)(s.W - w)), y = 30 + (int)(rng() % (unsigned)(s.H - h - 100));
+        // Window sizes follow the screen so that small screens still hold them.
+        int w = std::max(40, std::min(600 + (int)(rng() % 800), s.W - 20));
+        int h = std::max(40, std::min(400 + (int)(rng() % 500), s.H - 140));
+        int x = (int)(rng() % (unsigned)std::max(1, s.W - w));
+        int y = 30 + (int)(rng() % (unsigned)std::max(1, s.H - h - 100));
         fill(s, x - 1, y - 1, w + 2, h + 2, 0x808080);
         for (int r = 0; r < 22; r++) fill(s, x, y + r, w, 1, (uint32_t)(0xE8E8E8 - r * 0x020202));
         text(s, rng, x + w / 3, y + 5, w / 3, 0x303030);
@@ -79,14 +92,14 @@ void renderScreen(Sim& s, uint32_t seed)
             if ((line / 18) % 3 == 0) text(s, rng, x + 10, line, 160, 0x3050A0);
         }
         for (int i = 0; i < 6; i++) {
-            Sim::Spot b = {x + 200 + i * 70, y + h - 40, 60, 24};
+            Sim::Spot b = onScreen(s, {x + 200 + i * 70, y + h - 40, 60, 24});
             fill(s, b.x, b.y, b.w, b.h, 0xE0E0E0);
             s.spots.push_back(b);
         }
         if (k == 0) {
-            s.field = {x + 200, y + 60, w - 240, 16};
+            s.field = onScreen(s, {x + 200, y + 60, std::max(16, w - 240), 16});
             fill(s, s.field.x, s.field.y, s.field.w, s.field.h, 0xFAFAFA);
-            s.menu = {x + 30, y + 22, 220, 300};
+            s.menu = onScreen(s, {x + 30, y + 22, 220, 300});
         }
     }
     fill(s, s.W / 2 - 400, s.H - 64, 800, 60, 0xC8C8D0);   // a dock
@@ -139,8 +152,8 @@ void screenSimRun(const ScreenSimOptions& o,
             }
         } else if (pick < 85) {
             // Typing into the field.
-            int x = s.field.x + 4 + (s.typed % ((s.field.w - 8) / (kGlyphW + 1))) * (kGlyphW + 1);
-            r = {x, s.field.y + 2, kGlyphW, kGlyphH};
+            int x = s.field.x + 4 + (s.typed % std::max(1, (s.field.w - 8) / (kGlyphW + 1))) * (kGlyphW + 1);
+            r = onScreen(s, {x, s.field.y + 2, kGlyphW, kGlyphH});
             fill(s, r.x, r.y, r.w, r.h, 0xFAFAFA);
             glyph(s, r.x, r.y, (int)(rng() % kGlyphs), 0x101010);
             s.typed++;
@@ -158,7 +171,7 @@ void screenSimRun(const ScreenSimOptions& o,
             }
         } else {
             // A dialog with new content.
-            r = {s.W / 2 - 300, s.H / 2 - 200, 600, 400};
+            r = onScreen(s, {s.W / 2 - 300, s.H / 2 - 200, 600, 400});
             fill(s, r.x, r.y, r.w, r.h, 0xFFFFFF);
             for (int y = r.y + 30; y + kGlyphH < r.y + r.h - 40; y += 18) text(s, rng, r.x + 20, y, r.w - 40, 0x202020);
         }
