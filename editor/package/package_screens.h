@@ -26,3 +26,8 @@ extern std::atomic<int> gPackageWorkerRunning;
 
 // Starts the worker on a new thread with gPackageWorkerRunning set.
 void startPackageWorker(void (*worker)());
+
+// The preparation's progress in the band: "Package Prep (step 1 of 2) -
+// %.1f %% complete", the three steps weighted so that the row pool fills
+// 2 % to 100 %.
+void drawPackagePrepProgress();

@@ -39,21 +39,6 @@ bool prepFailed()
     return gProgressDecaPercent < 0 && gPackageWorkerRunning == 0;
 }
 
-void drawPrepProgress()
-{
-    double p = gProgressDecaPercent;
-    double v;
-    switch (gPackageStepNumber) {
-    case 1: v = p * 10 / 1000; break;
-    case 2: v = p * 10 / 1000 + 10; break;
-    case 3: v = p * 980 / 1000 + 20; break;
-    default: v = p; break;
-    }
-    char text[80];
-    snprintf(text, sizeof text, "Package Prep (step 1 of 2) - %.1f %% complete", v / 10);
-    drawProgressBand(text);
-}
-
 void drawPleaseWait()
 {
     const int W = gpal_WinSize[0], H = gpal_WinSize[1];
@@ -193,7 +178,7 @@ int tick(bool keynote)
             backToDemoStart();
             return 1;
         }
-        drawPrepProgress();
+        drawPackagePrepProgress();
         return PAL_REDRAW;
     }
     if (prepFailed()) {
@@ -210,7 +195,7 @@ int tick(bool keynote)
         pal_DisableAllTimers();
         return PAL_REDRAW;
     }
-    drawPrepProgress();
+    drawPackagePrepProgress();
     return PAL_REDRAW;
 }
 
@@ -236,6 +221,21 @@ int step1(PalEvent* event, char* name, bool keynote)
 }
 
 }  // namespace
+
+void drawPackagePrepProgress()
+{
+    double p = gProgressDecaPercent;
+    double v;
+    switch (gPackageStepNumber) {
+    case 1: v = p * 10 / 1000; break;
+    case 2: v = p * 10 / 1000 + 10; break;
+    case 3: v = p * 980 / 1000 + 20; break;
+    default: v = p; break;
+    }
+    char text[80];
+    snprintf(text, sizeof text, "Package Prep (step 1 of 2) - %.1f %% complete", v / 10);
+    drawProgressBand(text);
+}
 
 int packageStep1Handler(PalEvent* event, char* name)
 {

@@ -9,9 +9,12 @@
 #include "editor/home/home_draw.h"
 #include "editor/home/home_screen.h"
 #include "editor/package/export_png_screen.h"
+#include "editor/package/forkwise.h"
 #include "editor/package/guide_screens.h"
+#include "editor/package/html5_screens.h"
 #include "editor/package/package_screens.h"
 #include "editor/package/simscript_screens.h"
+#include "editor/package/tolvex.h"
 #include "editor/screens.h"
 #include "editor/start/demo_start_draw.h"
 #include "engine/demo_model.h"
@@ -36,12 +39,12 @@ const StartAction kStartActions[] = {
     {"Present the Demo", 0, 40, nullptr, nullptr},
     {"<< Back to Home ", 0, 10, nullptr, nullptr},
     {"Edit Demo", 0, 50, nullptr, nullptr},
-    {"Add Forkwise", 0, 0, nullptr, nullptr /* addForkwiseHandler */},
-    {"Browser", 0, 0, nullptr, nullptr /* packageHTMLv3Handler */},
+    {"Add Forkwise", 0, 0, nullptr, addForkwiseHandler},
+    {"Browser", 0, 0, nullptr, packageHTMLv3Handler},
     {"Simulation", 0, 0, "Demo_Packages", packageStep1Handler},
     {"Demo Guide", 0, 0, "Demo_Guides", demoGuideHandler},
     {"Keynote", 0, 0, "Demo_Keynotes", keynoteStep1Handler},
-    {nullptr, 'W', 0, nullptr, nullptr /* tolvexOutHandler */},
+    {nullptr, 'W', 0, nullptr, tolvexOutHandler},
     {nullptr, 'A', 0, nullptr, fullSimExportv1Handler},
     {nullptr, 'B', 0, nullptr, fullSimImportv1Handler},
     {nullptr, 'X', 0, nullptr, exportDemoHandler},
