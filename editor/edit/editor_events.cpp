@@ -9,7 +9,12 @@
 #include "editor/edit/editor_events.h"
 #include "editor/edit/editor_window.h"
 #include "editor/edit/frame_table_edits.h"
+#include "editor/edit/image_clicks_boxes.h"
+#include "editor/edit/image_clicks_screen.h"
 #include "editor/edit/instruction_text.h"
+#include "editor/edit/note_editor_screen.h"
+#include "editor/edit/step_edits_ops.h"
+#include "editor/edit/more_menu.h"
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -120,8 +125,16 @@ int setButton(int firstType) {
         gInstrData[gCurrInstrList[0]].left = code;
         return editorRedraw();
     }
-    // A mouseover frame number ('L' or 'M') is set by the step edits, which
-    // are not part of the editor yet: the button stays inert.
+    if (firstType == 'L' || firstType == 'M') {
+        char text[PAL_TEXTHOLDER];
+        if (pal_GetMarkedTextEditBounded("MouseoverEditBox", text, sizeof text) < 0) text[0] = 0;
+        int number = readInt(text);
+        if (number != 0 || text[0] == '0') {
+            changeToMouseover(number);
+            gPendingSave++;
+        }
+        return editorRedraw();
+    }
     return 1;
 }
 
@@ -170,6 +183,48 @@ int showAll() {
     return rangeReport(text);
 }
 
+int setTyping() {
+    int n = setTypingRange();
+    if (n > 0) gPendingSave++;
+    editorRedraw();
+    char text[80];
+    if (n == 1)
+        snprintf(text, sizeof text, "One frame was set for Typing");
+    else if (n > 1)
+        snprintf(text, sizeof text, "%d frames were set for Typing", n);
+    else
+        snprintf(text, sizeof text, "Zero frames were set for Typing");
+    return rangeReport(text);
+}
+
+// "10% Faster" keeps the range typed for the next press; "10% Slower" words
+// its message as the author has always seen it.
+int timing(int mode) {
+    int n = adjustFrameTiming(mode);
+    if (n > 0) gPendingSave++;
+    drawEditor(gCurrEditFrame, mode == 'M' ? 0 : 1);
+    char text[80];
+    if (n == 1)
+        snprintf(text, sizeof text, "Timing of one frame was adjusted");
+    else if (n > 1 && mode == 'F')
+        snprintf(text, sizeof text, "Timing of %d frames was adjusted", n);
+    else if (n > 1)
+        snprintf(text, sizeof text, "Timing of %d frames were adjusted", n);
+    else
+        snprintf(text, sizeof text, "Timing of zero frames were adjusted");
+    return rangeReport(text);
+}
+
+int openImageClick(const PalEvent* event) {
+    int at[2];
+    imagePointOf(event->x, event->y, at);
+    gEditorClickPt[0] = at[0];
+    gEditorClickPt[1] = at[1];
+    gEditorClickPt[2] = 999;
+    pal_SetNewEventHandler(imageClickHandler);
+    return 1;
+}
+
 int leave(PalEvent* event) {
     pal_DestroyWinBuff(1);
     event->code = 35;
@@ -179,9 +234,7 @@ int leave(PalEvent* event) {
 int mouseDown(PalEvent* event, const char* name) {
     // The help screen is not part of the editor yet.
     if (is(name, "Help")) return 1;
-    // A press on the frame image opens the image-click screen, which is not
-    // part of the editor yet.
-    if (name[0] == 0 && event->x >= 400) return 1;
+    if (name[0] == 0 && event->x >= 400) return openImageClick(event);
 
     int first = editorFirstListedType();
     if (first == 'T' && (is(name, "-") || is(name, "+"))) return speedButton(is(name, "-"));
@@ -228,9 +281,24 @@ int mouseDown(PalEvent* event, const char* name) {
     if (is(name, "Hide")) return editorHideShownFrame();
     if (is(name, "Hide All")) return hideAll();
     if (is(name, "Show All")) return showAll();
-    // "ExportPNG", "Edit Note", "Set Name", "Set Typing", "ImportPNG", the
-    // timing buttons and "More >" lead to editor screens and commands that
-    // are not built yet: they stay inert, as does the grey " Save ".
+    if (is(name, "More >")) {
+        pal_SetNewEventHandler(moreMenuHandler);
+        return 1;
+    }
+    if (is(name, "Edit Note")) {
+        pal_SetNewEventHandler(editSpeakerNoteHandler);
+        return 1;
+    }
+    if (is(name, "Set Name")) {
+        pal_SetNewEventHandler(changeFrameNameHandler);
+        return 1;
+    }
+    if (is(name, "Set Typing") || is(name, "Set Keyboard Typing")) return setTyping();
+    if (is(name, "10% Faster")) return timing('F');
+    if (is(name, "10% Slower")) return timing('S');
+    if (is(name, "Set All to Match First")) return timing('M');
+    // "ExportPNG" and "ImportPNG" lead to editor screens that are not built
+    // yet: they stay inert, as does the grey " Save ".
     return 1;
 }
 
