@@ -1,52 +1,14 @@
-// The nine pixel buffers: creation, release, start-up reset and per-pixel
-// access. Pixel memory is width x height x 4 bytes, rows top first.
+// The nine pixel buffers' tables and per-pixel access. Pixel memory is
+// width x height x 4 bytes, rows top first; each binding makes and frees it
+// (buffer_memory.cpp, or platform/win/ where GDI needs it in a DIB section).
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/pal.h"
 #include "platform/pal_internal.h"
 #include "platform/pixel_access.h"
 
-static const uint64_t kMaxBufferBytes = (uint64_t)1 << 32;
-
 int gpal_ImageBuffSize[PAL_BUFFERS][2];
 unsigned char* gpal_ImageBuffBits[PAL_BUFFERS];
-
-void pal_ResetBuffers()
-{
-    for (int b = 0; b < PAL_BUFFERS; b++) pal_DestroyWinBuff(b);
-}
-
-void pal_InitWinBuf(int buffer, int width, int height)
-{
-    if (buffer < 0 || buffer >= PAL_BUFFERS) return;
-    if (width == 0 || height == 0) {
-        pal_Alert(0, "ZeroBuffer", "Cannot create zero-sized buffer in pal_InitWinBuf()");
-        return;
-    }
-    if (width < 0 || height < 0) return;
-
-    // The old picture goes first so that a large replacement does not need
-    // both in memory at once.
-    pal_DestroyWinBuff(buffer);
-    // Far beyond any screen or capture: refused rather than attempted.
-    uint64_t bytes = (uint64_t)width * (uint64_t)height * 4u;
-    if (bytes > kMaxBufferBytes || bytes > (uint64_t)SIZE_MAX) return;
-    unsigned char* bits = (unsigned char*)calloc((size_t)bytes, 1);
-    if (!bits) return;
-    gpal_ImageBuffBits[buffer] = bits;
-    gpal_ImageBuffSize[buffer][0] = width;
-    gpal_ImageBuffSize[buffer][1] = height;
-}
-
-void pal_DestroyWinBuff(int buffer)
-{
-    if (buffer < 0 || buffer >= PAL_BUFFERS) return;
-    free(gpal_ImageBuffBits[buffer]);
-    gpal_ImageBuffBits[buffer] = nullptr;
-    gpal_ImageBuffSize[buffer][0] = 0;
-    gpal_ImageBuffSize[buffer][1] = 0;
-}
 
 void pal_SetBufferPixelRGB(int buffer, int x, int y, int red, int green, int blue)
 {

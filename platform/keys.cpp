@@ -1,7 +1,8 @@
-// Key events: the Mac key code table and the mapping of a key press to the
-// one key numbering every screen compares (Windows virtual-key codes, the
-// character a US layout gives).
+// Key events of the Mac side: the Mac key code table that turns a Mac key into
+// the one key numbering every screen compares (Windows virtual-key codes);
+// the character rules are shared (key_chars.cpp).
 #include "platform/pal.h"
+#include "platform/pal_internal.h"
 
 struct MacKeyEntry {
     int mac;
@@ -36,50 +37,7 @@ static int lookupMacKey(int mac) {
     return 0;
 }
 
-// Characters of the punctuation keys on a US layout: {code, plain, shifted}.
-static const int kPunctuation[][3] = {
-    {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'},
-    {190, '.', '>'}, {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'},
-    {220, '\\', '|'}, {221, ']', '}'}, {222, '\'', '"'},
-};
-
-static const char kShiftedDigits[] = ")!@#$%^&*(";
-
 void pal_MapKeyToEventCode(int macKeyCode, PalEvent* event) {
     int shift = event->x, control = event->y, command = event->z;
-    event->code = 203;
-    event->x = event->y = event->z = 0;
-
-    int code = lookupMacKey(macKeyCode);
-    if (code == 0) {
-        event->code = 0;
-        return;
-    }
-    event->z = code;
-    if (control) {
-        event->y = 2;
-        return;
-    }
-    if (command) {
-        event->y = 3;
-        return;
-    }
-    if (shift) event->y = 1;
-
-    switch (code) {
-    case 8: case 9: case 13: case 27: case 37: case 38: case 39: case 40: case 46:
-        return;
-    }
-    if (code >= 65 && code <= 90) {
-        event->x = shift ? code : code + 32;
-    } else if (code >= 48 && code <= 57) {
-        event->x = shift ? kShiftedDigits[code - 48] : code;
-    } else if (code >= 186) {
-        for (const auto& p : kPunctuation)
-            if (p[0] == code) event->x = shift ? p[2] : p[1];
-    } else {
-        // Space, and F1..F8, which carry their key code as character as the
-        // letters and digits do (the Windows binding does the same).
-        event->x = code;
-    }
+    pal_KeyEventFromCode(lookupMacKey(macKeyCode), shift, control, command, event);
 }

@@ -16,6 +16,14 @@ void pal_ResetFontTable();    // entries 1..6 filled, the others nameless (fonts
 void pal_ResetTextEdit();     // slots free, no field current, selection {-1,-1}, not selecting
 void pal_ResetTimers();       // timers 1..5 off, no pending ticks (timers)
 
+// ---------------------------------------------------------------- keys
+
+// The key event {203, character, modifier, code} of a key code in the
+// virtual-key numbering (code 0: the event of a key without a code), from the
+// Shift (or Caps Lock), Control and Command/Alt flags; each binding's
+// pal_MapKeyToEventCode turns its own key into the code and ends here.
+void pal_KeyEventFromCode(int code, int shift, int control, int command, PalEvent* event);
+
 // ---------------------------------------------------------------- decoded events
 
 // One system event after the binding decoded it, before the shared dispatch
