@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <lodepng.h>
 #ifdef VT_HAVE_LIBDEFLATE
@@ -121,8 +122,16 @@ unsigned demoEncodePNG(const unsigned char* pixels, int width, int height, unsig
     const unsigned char* raw = pixels;
     unsigned char* rgb = nullptr;
     if (opaque) {
-        rgb = (unsigned char*)malloc(count * 3);
-        if (!rgb) return 83;                                // LodePNG's "memory allocation failed"
+        // Exports encode frame after frame on one thread: keeping the RGB
+        // copy between calls spares the fresh pages of a new 6 MB block per
+        // frame, which cost more than the encoding itself.
+        static thread_local std::vector<unsigned char> scratch;
+        try {
+            if (scratch.size() < count * 3) scratch.resize(count * 3);
+        } catch (...) {
+            return 83;                                       // LodePNG's "memory allocation failed"
+        }
+        rgb = scratch.data();
         for (size_t i = 0; i < count; i++) {
             rgb[i * 3] = pixels[i * 4];
             rgb[i * 3 + 1] = pixels[i * 4 + 1];
@@ -144,7 +153,6 @@ unsigned demoEncodePNG(const unsigned char* pixels, int width, int height, unsig
 #endif
     unsigned error = lodepng_encode(out, outSize, raw, (unsigned)width, (unsigned)height, &state);
     lodepng_state_cleanup(&state);
-    free(rgb);
     if (error) {
         free(*out);
         *out = nullptr;
