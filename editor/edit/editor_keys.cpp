@@ -5,6 +5,8 @@
 #include "editor/edit/editor_window.h"
 #include "editor/edit/frame_table_edits.h"
 #include "editor/edit/instruction_text.h"
+#include "editor/edit/note_editor_screen.h"
+#include "editor/edit/step_edits_ops.h"
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -104,15 +106,23 @@ int editorCheckAdvancedText() {
 
 int editorKeyEvent(PalEvent* event) {
     int key = event->z, modifier = event->y;
-    // N opens the speaker note editor, which is not part of the editor yet.
-    if (key == 'N') return 1;
+    if (key == 'N') {
+        pal_SetNewEventHandler(editSpeakerNoteHandler);
+        return 1;
+    }
     if (key == 'H') return editorHideShownFrame();
     if (int report = editorCheckAdvancedText()) return report;
     if (key >= KEY_LEFT && key <= KEY_DOWN) return arrowKey(key, modifier);
     if (modifier == MOD_CONTROL) {
-        // Control+C (mouseover to click), Control+D, E and M (frame
-        // diagnostics and PNG export) and Control+I (image import) belong
-        // to editor screens that are not built yet: the keys stay inert.
+        if (key == 'C') {
+            // An edit like any other: leaving without saving must ask.
+            mouseOverToClick();
+            gPendingSave++;
+            return editorRedraw();
+        }
+        // Control+D, E and M (frame diagnostics and PNG export) and
+        // Control+I (image import) belong to editor screens that are not
+        // built yet: the keys stay inert.
         return 1;
     }
     return 1;

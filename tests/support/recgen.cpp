@@ -19,11 +19,21 @@ void recgenPatternPixel(uint32_t seed, int x, int y, unsigned char out[3])
     out[2] = (unsigned char)(h >> 16);
 }
 
-static void fillRect(std::vector<unsigned char>& pic, int width, uint32_t seed, int x, int y, int w,
-                     int h)
+static void fillRect(std::vector<unsigned char>& pic, int width, const RecGenStep& s, int x, int y,
+                     int w, int h)
 {
-    for (int r = y; r < y + h; r++)
-        for (int c = x; c < x + w; c++) recgenPatternPixel(seed, c, r, &pic[((size_t)r * width + c) * 3]);
+    for (int r = y; r < y + h; r++) {
+        for (int c = x; c < x + w; c++) {
+            unsigned char* p = &pic[((size_t)r * width + c) * 3];
+            if (s.colour < 0) {
+                recgenPatternPixel(s.seed, c, r, p);
+            } else {
+                p[0] = (unsigned char)s.colour;
+                p[1] = (unsigned char)(s.colour >> 8);
+                p[2] = (unsigned char)(s.colour >> 16);
+            }
+        }
+    }
 }
 
 // Applies step s to pic and fills in its record header.
@@ -46,11 +56,11 @@ static void applyStep(const RecGenStep& s, int width, int height, std::vector<un
         rec->w = width;
         rec->h = height;
     }
-    if (s.kind != RECGEN_CLICK) fillRect(pic, width, s.seed, (int)rec->x, (int)rec->y, (int)rec->w, (int)rec->h);
+    if (s.kind != RECGEN_CLICK) fillRect(pic, width, s, (int)rec->x, (int)rec->y, (int)rec->w, (int)rec->h);
 }
 
 GenRecording recgenBuild(int width, int height, const std::vector<RecGenStep>& steps, bool keepPictures,
-                         uint32_t firstSeed)
+                         uint32_t firstSeed, int firstColour)
 {
     GenRecording g;
     g.width = width;
@@ -58,6 +68,7 @@ GenRecording recgenBuild(int width, int height, const std::vector<RecGenStep>& s
     RecGenStep first;
     first.kind = RECGEN_FULL;
     first.seed = firstSeed;
+    first.colour = firstColour;
     first.timeMs = 0;
     g.steps.push_back(first);
     g.steps.insert(g.steps.end(), steps.begin(), steps.end());
@@ -130,7 +141,7 @@ bool recgenWriteBytes(const std::vector<unsigned char>& bytes, const std::string
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;
 }
 

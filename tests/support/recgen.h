@@ -29,6 +29,7 @@ struct RecGenStep {
     int64_t timeMs = -1;              // -1: 100 ms after the previous record
     int mouseX = 0, mouseY = 0;
     uint32_t seed = 0;                // pattern of the new pixels
+    int colour = -1;                  // 0xRRGGBB: new pixels of one colour instead of the pattern
 };
 
 struct GenRecording {
@@ -44,9 +45,10 @@ struct GenRecording {
 // The pixel the pattern seed gives at (x, y): bytes B, G, R.
 void recgenPatternPixel(uint32_t seed, int x, int y, unsigned char out[3]);
 
-// The first record is always full (pattern seed firstSeed); steps follow.
+// The first record is always full (pattern seed firstSeed, or one colour
+// when firstColour is 0xRRGGBB); steps follow.
 GenRecording recgenBuild(int width, int height, const std::vector<RecGenStep>& steps,
-                         bool keepPictures = true, uint32_t firstSeed = 1);
+                         bool keepPictures = true, uint32_t firstSeed = 1, int firstColour = -1);
 
 // A mix of small and large changes, clicks and full records.
 GenRecording recgenRandom(int width, int height, int records, uint32_t seed,
