@@ -7,10 +7,13 @@
 
 #include "editor/demo_file.h"
 #include "editor/edit/editor_events.h"
+#include "editor/edit/editor_help.h"
 #include "editor/edit/editor_window.h"
+#include "editor/edit/frame_export.h"
 #include "editor/edit/frame_table_edits.h"
 #include "editor/edit/image_clicks_boxes.h"
 #include "editor/edit/image_clicks_screen.h"
+#include "editor/edit/image_import.h"
 #include "editor/edit/instruction_text.h"
 #include "editor/edit/note_editor_screen.h"
 #include "editor/edit/step_edits_ops.h"
@@ -232,8 +235,10 @@ int leave(PalEvent* event) {
 }
 
 int mouseDown(PalEvent* event, const char* name) {
-    // The help screen is not part of the editor yet.
-    if (is(name, "Help")) return 1;
+    if (is(name, "Help")) {
+        pal_SetNewEventHandler(editHelpHandler);
+        return 1;
+    }
     if (name[0] == 0 && event->x >= 400) return openImageClick(event);
 
     int first = editorFirstListedType();
@@ -297,8 +302,15 @@ int mouseDown(PalEvent* event, const char* name) {
     if (is(name, "10% Faster")) return timing('F');
     if (is(name, "10% Slower")) return timing('S');
     if (is(name, "Set All to Match First")) return timing('M');
-    // "ExportPNG" and "ImportPNG" lead to editor screens that are not built
-    // yet: they stay inert, as does the grey " Save ".
+    if (is(name, "ExportPNG")) {
+        exportPNGfile(gCurrEditFrame);
+        return 11;
+    }
+    if (is(name, "ImportPNG")) {
+        pal_SetNewEventHandler(importImagehandler);
+        return 1;
+    }
+    // The grey " Save " (nothing to save) stays inert.
     return 1;
 }
 

@@ -1,9 +1,12 @@
 // The editor window's keys and the moves they share with the buttons:
 // arrows walk frames and steps, H hides the shown frame, Control keys reach
 // the diagnostics and the step edits.
+#include "editor/edit/diagnostics.h"
 #include "editor/edit/editor_events.h"
 #include "editor/edit/editor_window.h"
+#include "editor/edit/frame_export.h"
 #include "editor/edit/frame_table_edits.h"
+#include "editor/edit/image_import.h"
 #include "editor/edit/instruction_text.h"
 #include "editor/edit/note_editor_screen.h"
 #include "editor/edit/step_edits_ops.h"
@@ -120,9 +123,20 @@ int editorKeyEvent(PalEvent* event) {
             gPendingSave++;
             return editorRedraw();
         }
-        // Control+D, E and M (frame diagnostics and PNG export) and
-        // Control+I (image import) belong to editor screens that are not
-        // built yet: the keys stay inert.
+        // Diagnostics and the export draw over the shown editor: no redraw.
+        if (key == 'D') {
+            reportFrameDelta();
+            return 11;
+        }
+        if (key == 'E') {
+            exportPNGfile(gCurrEditFrame);
+            return 11;
+        }
+        if (key == 'M') {
+            drawMouseLocation();
+            return 11;
+        }
+        if (key == 'I') pal_SetNewEventHandler(importImagehandler);
         return 1;
     }
     return 1;
