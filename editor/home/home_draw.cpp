@@ -18,15 +18,6 @@ const int kRowsPerPage = 9;
 
 char gHomeRows[DEMO_LIST_CAPACITY][DEMO_LIST_ROW];
 
-void drawPageSquare(int outerX, int outerY, const char* arrow, int textX, char letter) {
-    pag_FillGradientRoundedRect(0, outerX, outerY, 28, 28, kGrey, kNavy);
-    pag_FillGradientRoundedRect(0, outerX + 1, outerY + 1, 26, 26, kWhite, kYellow);
-    pag_DrawTextOnBuff(0, textX + (26 - pal_GetTextWidth(arrow, 3)) / 2, outerY + 1, arrow, 3,
-                       kNavy);
-    char name[3] = {':', letter, 0};
-    pal_MarkClickableRect(name, outerX + 1, outerY + 1, 26, 26);
-}
-
 void drawStep(int x, const char* title, int linesX, const char* a, const char* b, const char* c) {
     pag_DrawTextOnBuff(0, x, 120, title, 3, kGrey);
     pag_FillGradientRoundedRect(0, x, 150, 260, 130, kGrey, kNavy);
@@ -46,6 +37,15 @@ void drawEditorBackground(int buffer, int width, int height) {
         int blue = (int)(92.0 - 30.0 * y / height);
         pag_FillRect(buffer, 0, y, width, 1, (red << 16) | (green << 8) | blue);
     }
+}
+
+void drawPageSquare(int outerX, int outerY, const char* arrow, int textX, char letter) {
+    pag_FillGradientRoundedRect(0, outerX, outerY, 28, 28, kGrey, kNavy);
+    pag_FillGradientRoundedRect(0, outerX + 1, outerY + 1, 26, 26, kWhite, kYellow);
+    pag_DrawTextOnBuff(0, textX + (26 - pal_GetTextWidth(arrow, 3)) / 2, outerY + 1, arrow, 3,
+                       kNavy);
+    char name[3] = {':', letter, 0};
+    pal_MarkClickableRect(name, outerX + 1, outerY + 1, 26, 26);
 }
 
 void drawEditorButton(int x, int y, int w, int h, const char* label, int labelOffset) {

@@ -18,8 +18,8 @@ namespace {
 const int kWhite = 0xFFFFFF;
 const int kNavy = 0x282F3E;
 
-// Rows below this many would run into the "Quit" square and off the window.
-const int kRowsShown = 15;
+// More rows on a page would run into the "Quit" square and off the window.
+const int kRowsPerPage = 15;
 
 enum PastePage { PAGE_LIST, PAGE_FORM, PAGE_RUNNING };
 
@@ -28,6 +28,9 @@ enum PastePage { PAGE_LIST, PAGE_FORM, PAGE_RUNNING };
 // the worker runs nothing but the timer is taken.
 PastePage sPage = PAGE_LIST;
 char sRows[DEMO_LIST_CAPACITY][DEMO_LIST_ROW];
+// The matching demos found at init; paging redraws from them rather than
+// loading every demo again.
+int sRowCount = 0;
 
 void trace(const char* format, const char* text)
 {
@@ -60,6 +63,32 @@ void loadedSize(int loadResult, int size[2])
     size[1] = crop[3];
 }
 
+// Page `page` (0 first) of the matching demos: the rows, and the page
+// squares left of the first row slot and right of the last, clear of "Quit".
+int drawListPage(int page, int W, int H)
+{
+    newPage(W, H);
+    char line[DEMO_PATH_BYTES + 128];
+    snprintf(line, sizeof line, "Choose the demo to paste into '%s'...", gCurrDemoName);
+    pag_DrawTextOnBuff(0, -1, 65, line, 3, kWhite);
+    pag_DrawTextOnBuff(0, 150, 100, "List of matching size demos:", 2, kWhite);
+    for (int k = 0; k < kRowsPerPage; k++) {
+        int n = kRowsPerPage * page + k;
+        if (n >= sRowCount) break;
+        int y = 125 + 30 * k;
+        pag_FillRoundedRect(0, 150, y, 600, 26, kNavy);
+        pag_DrawTextOnBuff(0, -1, y, sRows[n], 2, kWhite);
+        pal_MarkClickableRect(sRows[n], 150, y, 600, 26);
+        trace(" Mark:%s_", sRows[n]);
+    }
+    if (page > 0) drawPageSquare(119, 124, "<", 121, (char)('A' + page - 1));
+    if (sRowCount > kRowsPerPage * (page + 1))
+        drawPageSquare(754, 124 + 30 * (kRowsPerPage - 1), ">", 756, (char)('A' + page + 1));
+    quitSquare((W - 50) / 2 - 1, (W - 50) / 2, H);
+    sPage = PAGE_LIST;
+    return PAL_REDRAW;
+}
+
 int listPage(int W, int H)
 {
     char target[DEMO_PATH_BYTES];
@@ -78,29 +107,19 @@ int listPage(int W, int H)
         if (count != k) memcpy(sRows[count], sRows[k], DEMO_LIST_ROW);
         count++;
     }
+    sRowCount = count;
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", target);
     syncFileAndMem(SFAM_LOAD);
 
+    if (count > 0) return drawListPage(0, W, H);
+
     newPage(W, H);
     char line[DEMO_PATH_BYTES + 128];
-    if (count > 0) {
-        snprintf(line, sizeof line, "Choose the demo to paste into '%s'...", target);
-        pag_DrawTextOnBuff(0, -1, 65, line, 3, kWhite);
-        pag_DrawTextOnBuff(0, 150, 100, "List of matching size demos:", 2, kWhite);
-        for (int k = 0; k < count && k < kRowsShown; k++) {
-            int y = 125 + 30 * k;
-            pag_FillRoundedRect(0, 150, y, 600, 26, kNavy);
-            pag_DrawTextOnBuff(0, -1, y, sRows[k], 2, kWhite);
-            pal_MarkClickableRect(sRows[k], 150, y, 600, 26);
-            trace(" Mark:%s_", sRows[k]);
-        }
-    } else {
-        snprintf(line, sizeof line, "No other demos can be pasted into '%s' because", target);
-        pag_DrawTextOnBuff(0, -1, 200, line, 3, kWhite);
-        snprintf(line, sizeof line, "none match the size (%d pixels wide, %d pixels tall).",
-                 size[0], size[1]);
-        pag_DrawTextOnBuff(0, -1, 250, line, 3, kWhite);
-    }
+    snprintf(line, sizeof line, "No other demos can be pasted into '%s' because", target);
+    pag_DrawTextOnBuff(0, -1, 200, line, 3, kWhite);
+    snprintf(line, sizeof line, "none match the size (%d pixels wide, %d pixels tall).", size[0],
+             size[1]);
+    pag_DrawTextOnBuff(0, -1, 250, line, 3, kWhite);
     quitSquare((W - 50) / 2 - 1, (W - 50) / 2, H);
     sPage = PAGE_LIST;
     return PAL_REDRAW;
@@ -189,6 +208,11 @@ int pasteDemoSectionHandler(PalEvent* event, char* name)
         return 1;
     }
     if (sPage == PAGE_FORM && strcmp(name, "Paste") == 0) return startPaste(W, H);
+    // Demo names cannot hold ':', so a page square never shadows a row.
+    if (sPage == PAGE_LIST && name[0] == ':' && name[1] >= 'A' && name[1] <= 'Z' && !name[2]) {
+        int page = name[1] - 'A';
+        return page * kRowsPerPage < sRowCount ? drawListPage(page, W, H) : 1;
+    }
     if (sPage == PAGE_LIST && name[0]) return formPage(name, W, H);
     return 1;
 }

@@ -189,4 +189,95 @@ TEST_F(Paste, ADemoNamedPasteIsARowNotTheButton)
     EXPECT_EQ(gPcropCombineProgress[0], -100);  // and no worker ran
 }
 
+// The registered rectangles: none leaves the window, and none overlaps
+// another (the rows, the page squares and "Quit" each take their own place).
+void expectRectsApart(const char* page)
+{
+    SCOPED_TRACE(page);
+    std::vector<std::pair<std::string, PalRect>> rects;
+    for (int i = 0; i < PAL_CLICKRECTS; i++)
+        if (gpal_ClickableRectNames[i][0])
+            rects.push_back({gpal_ClickableRectNames[i], gpal_ClickableRectList[i]});
+    for (size_t a = 0; a < rects.size(); a++) {
+        const PalRect& r = rects[a].second;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 900 && r.y + r.h <= 600) << rects[a].first;
+        for (size_t b = a + 1; b < rects.size(); b++) {
+            const PalRect& q = rects[b].second;
+            bool apart =
+                r.x + r.w <= q.x || q.x + q.w <= r.x || r.y + r.h <= q.y || q.y + q.h <= r.y;
+            EXPECT_TRUE(apart) << rects[a].first << " overlaps " << rects[b].first;
+        }
+    }
+}
+
+// The row names of the page shown, top to bottom, as far as rows go on.
+std::vector<std::string> rowsShown()
+{
+    std::vector<std::string> out;
+    for (int k = 0; k < 20; k++) {
+        std::string hit = screenHit(200, 125 + 30 * k + 13);
+        if (hit.empty()) break;
+        out.push_back(hit);
+    }
+    return out;
+}
+
+TEST_F(Paste, MoreMatchingDemosThanAPageHoldsArePagedAndEachRowOpensItsForm)
+{
+    makeDemos();
+    std::set<std::string> matching = {"Source"};
+    for (int k = 1; k <= 19; k++) {
+        char name[16];
+        snprintf(name, sizeof name, "Match %02d", k);
+        makeDemo(name, 2, W, H, 100 + k);
+        matching.insert(name);
+    }
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
+
+    testing::internal::CaptureStdout();
+    pal_TestAttachHandler(900, 600, pasteDemoSectionHandler);
+    std::string trace = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> first = rowsShown();
+    ASSERT_EQ(first.size(), 15u);
+    EXPECT_EQ(screenHit(133, 138), "");  // no way back from the first page
+    EXPECT_EQ(screenHit(768, 558), ":B");
+    EXPECT_EQ(screenHit(450, 585), "<Quit>");
+    expectRectsApart("first page");
+    for (const std::string& name : first)
+        EXPECT_NE(trace.find(" Mark:" + name + "_"), std::string::npos) << name;
+
+    testing::internal::CaptureStdout();
+    screenPress(768, 558);
+    trace = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> second = rowsShown();
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(screenHit(133, 138), ":A");
+    EXPECT_EQ(screenHit(768, 558), "");  // nothing after the last page
+    EXPECT_EQ(screenHit(450, 585), "<Quit>");
+    expectRectsApart("second page");
+    EXPECT_EQ(trace, "_:B_ Mark:" + second[0] + "_ Mark:" + second[1] + "_ Mark:" + second[2] +
+                         "_ Mark:" + second[3] + "_ Mark:" + second[4] + "_");
+
+    // Every matching demo on exactly one page, the target on none.
+    std::vector<std::string> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), matching);
+    EXPECT_EQ(all.size(), matching.size());
+
+    screenPress(133, 138);
+    EXPECT_EQ(rowsShown(), first);
+    screenPress(768, 558);
+    EXPECT_EQ(rowsShown(), second);
+
+    gPcropCombineProgress[0] = -100;
+    screenPress(200, 125 + 30 * 3 + 13);
+    char source[PAL_TEXTHOLDER];
+    pal_GetMarkedTextEditBounded("PasteFromDemoStoreBox", source, sizeof source);
+    EXPECT_EQ(std::string(source), second[3]);
+    EXPECT_EQ(screenHit(450, 536), "Paste");
+    EXPECT_EQ(screenHit(768, 558), "");  // the form has no page squares
+    EXPECT_EQ(gPcropCombineProgress[0], -100);
+    EXPECT_EQ(alertLogText(), "");
+}
+
 }  // namespace
