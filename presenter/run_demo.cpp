@@ -6,6 +6,7 @@
 #include "engine/demo_model.h"
 #include "engine/glide.h"
 #include "engine/match.h"
+#include "engine/presenting.h"
 #include "presenter/presenter.h"
 
 namespace {
@@ -42,13 +43,7 @@ int specialKey(PalEvent* event, int key) {
         presenterEndProgram();
     case DEMO_KEY_F1:
         if (gPlayerFlags[0] == 2) return 1;
-        if (gPlayerFlags[0] == 1) {
-            gPlayerFlags[0] = -1;
-            gPlayerFlags[4] = -1;
-        } else {
-            gPlayerFlags[0] = 1;
-            gPlayerFlags[4] = 1;
-        }
+        demoToggleBoxesAndNotes();
         return reload();
     case DEMO_KEY_F5:
         gPlayerFlags[0] = -gPlayerFlags[0];
@@ -72,28 +67,17 @@ int presenterPlayKey(PalEvent* event) {
 }
 
 int presenterWaitTick() {
-    for (int i = 0; i < DEMO_INSTR_LIST && gCurrInstrList[i] != -1; i++) {
-        int index = gCurrInstrList[i];
-        if (index < 0 || index >= gInstrCount || index >= DEMO_MAX_INSTRS) continue;
-        const InstrRecord* wait = &gInstrData[index];
-        if (wait->type != 'T') continue;
-        if (wait->frame != gCurrShownFrame) return PAL_REDRAW;
-        return show(demoResolveTarget(wait, gCurrShownFrame));
-    }
-    return 1;
+    const InstrRecord* wait = demoFirstListedWait();
+    if (!wait) return 1;
+    if (wait->frame != gCurrShownFrame) return PAL_REDRAW;
+    return show(demoResolveTarget(wait, gCurrShownFrame));
 }
 
 int runDemoHandler(PalEvent* event, char* name) {
     MatchResult m = {0, 0};
     switch (event->code) {
     case PAL_EV_INIT:
-        pal_UnmarkAllClickableRects();
-        pal_DisableAllTimers();
-        gEdSizes[0] = 0;
-        gEdSizes[1] = 0;
-        pal_InitWinBuf(1, gCropSize[2], gCropSize[3]);
-        gCurrShownFrame = 0;
-        for (int k = 0; k < DEMO_HISTORY; k++) gHistoryStack[k] = 0;
+        demoBeginPresentation();
         loadDemoFrame(0, nullptr);
         if (gPlayerFlags[10] == 1) {
             gPlayerFlags[10] = 0;

@@ -5,6 +5,7 @@
 #include "engine/demo_model.h"
 #include "engine/glide.h"
 #include "engine/match.h"
+#include "engine/presenting.h"
 #include "presenter/presenter.h"
 
 namespace {
@@ -78,15 +79,9 @@ int stepTick() {
 }
 
 int waitTick() {
-    for (int i = 0; i < DEMO_INSTR_LIST && gCurrInstrList[i] != -1; i++) {
-        int index = gCurrInstrList[i];
-        if (index < 0 || index >= gInstrCount || index >= DEMO_MAX_INSTRS) continue;
-        const InstrRecord* wait = &gInstrData[index];
-        if (wait->type != 'T') continue;
-        if (wait->frame == gCurrShownFrame)
-            showAndRestartCount(demoResolveTarget(wait, gCurrShownFrame));
-        break;
-    }
+    const InstrRecord* wait = demoFirstListedWait();
+    if (wait && wait->frame == gCurrShownFrame)
+        showAndRestartCount(demoResolveTarget(wait, gCurrShownFrame));
     return cursorMoved() ? stop() : PAL_REDRAW;
 }
 

@@ -8,6 +8,7 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/package/export_png_screen.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/progress_band.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -36,14 +37,8 @@ bool remakeExportFolder()
 
 int init(PalEvent* event)
 {
-    const int W = event->x, H = event->y;
-    char title[DEMO_PATH_BYTES + 64];
-    snprintf(title, sizeof title, "Vantorile Halvorn - Export '%s'", gCurrDemoName);
-    pal_SetWindowTitle(title);
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
     sExporting = false;
-    drawEditorBackground(0, W, H);
+    startPackageScreen("Vantorile Halvorn - Export ", event->x, event->y);
     if (!remakeExportFolder()) {
         pal_Alert(-1, "Unknown Error", "Cannot create new directory for Export");
         // Without a folder there is nothing to export, but the author still
@@ -59,9 +54,7 @@ int init(PalEvent* event)
 
 int pressOK()
 {
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
-    drawEditorBackground(0, gpal_WinSize[0], gpal_WinSize[1]);
+    clearPackageScreen(gpal_WinSize[0], gpal_WinSize[1]);
     pag_DrawTextOnBuff(0, -1, 160, "Export in progress - please wait...", 3, kWhite);
     gProgressDecaPercent = 0;
     gPackageStepNumber = 0;

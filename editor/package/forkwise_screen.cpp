@@ -6,6 +6,7 @@
 
 #include "editor/home/home_draw.h"
 #include "editor/package/forkwise.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/progress_band.h"
 #include "editor/screens.h"
 #include "engine/pkg/row_pool.h"
@@ -22,11 +23,8 @@ bool sWorking = false;
 
 int init(PalEvent* event)
 {
-    const int W = event->x, H = event->y;
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
     sWorking = false;
-    drawEditorBackground(0, W, H);
+    clearPackageScreen(event->x, event->y);
     pag_DrawTextOnBuff(0, -1, 100, "Add Forkwise", 3, kWhite);
     pag_DrawTextOnBuff(0, -1, 200,
                        "'Add Forkwise' will make your demo fully interactive so that it more closely simulates "

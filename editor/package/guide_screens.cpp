@@ -7,6 +7,7 @@
 #include "editor/home/home_draw.h"
 #include "editor/home/home_screen.h"
 #include "editor/package/guide_screens.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/progress_band.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -31,14 +32,8 @@ void backToDemoStart()
 
 int init(PalEvent* event)
 {
-    const int W = event->x, H = event->y;
-    char title[DEMO_PATH_BYTES + 64];
-    snprintf(title, sizeof title, "Vantorile Halvorn - Demo Guide for '%s'", gCurrDemoName);
-    pal_SetWindowTitle(title);
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
     sCreating = false;
-    drawEditorBackground(0, W, H);
+    startPackageScreen("Vantorile Halvorn - Demo Guide for ", event->x, event->y);
     pag_DrawTextOnBuff(0, 195, 127, "File Name:", 3, kWhite);
     PalRect nameRect = {296, 129, 400, 18};
     pal_MarkTextEditRect("GuideNameEditBox", &nameRect, gCurrDemoName, 49, kWhite);
@@ -65,9 +60,7 @@ int pressOK()
     pal_GetMarkedTextEditBounded("GuideNotesEditBox", gPackageNotes, (int)sizeof gPackageNotes);
     printf(" QQQQ_%s_", gPackageNotes);
 
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
-    drawEditorBackground(0, gpal_WinSize[0], gpal_WinSize[1]);
+    clearPackageScreen(gpal_WinSize[0], gpal_WinSize[1]);
     char text[PAL_TEXTHOLDER + 64];
     snprintf(text, sizeof text, "Guide creation '%s' in progress - please wait...", gPackageName);
     pag_DrawTextOnBuff(0, -1, 160, text, 3, kWhite);
@@ -121,13 +114,7 @@ int demoGuideCompleteHandler(PalEvent* event, char* name)
 {
     switch (event->code) {
     case PAL_EV_INIT: {
-        const int W = event->x, H = event->y;
-        char title[DEMO_PATH_BYTES + 64];
-        snprintf(title, sizeof title, "Vantorile Halvorn - Packaging '%s'", gCurrDemoName);
-        pal_SetWindowTitle(title);
-        pal_UnmarkAllClickableRects();
-        pal_DisableAllTimers();
-        drawEditorBackground(0, W, H);
+        startPackageScreen("Vantorile Halvorn - Packaging ", event->x, event->y);
         char text[PAL_TEXTHOLDER + 64];
         snprintf(text, sizeof text, "Demo Guide for '%s' ", gPackageName);
         pag_DrawTextOnBuff(0, -1, 175, text, 3, kWhite);

@@ -8,6 +8,7 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/package/keynote_controls.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/package/package_screens.h"
 #include "editor/progress_band.h"
 #include "editor/screens.h"
@@ -50,13 +51,7 @@ void drawPleaseWait()
 
 int init(PalEvent* event, bool keynote)
 {
-    const int W = event->x, H = event->y;
-    char title[DEMO_PATH_BYTES + 64];
-    snprintf(title, sizeof title, "Vantorile Halvorn - Packaging '%s'", gCurrDemoName);
-    pal_SetWindowTitle(title);
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
-    drawEditorBackground(0, W, H);
+    startPackageScreen("Vantorile Halvorn - Packaging ", event->x, event->y);
 
     pag_DrawTextOnBuff(0, 165, 62, "Package Name:", 3, kWhite);
     pag_DrawTextOnBuff(0, 165, 120, "Splash Screen Notes:", 3, kWhite);

@@ -7,6 +7,7 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/home/home_screen.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/package/package_screens.h"
 #include "editor/progress_band.h"
 #include "editor/screens.h"
@@ -20,16 +21,9 @@ namespace {
 
 const int kWhite = 0xFFFFFF;
 
-void clearScreen(int W, int H)
-{
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
-    drawEditorBackground(0, W, H);
-}
-
 int init(PalEvent* event, bool keynote)
 {
-    clearScreen(event->x, event->y);
+    clearPackageScreen(event->x, event->y);
     char text[PAL_TEXTHOLDER + 64];
     snprintf(text, sizeof text, "Packaging to '%s' in progress - please wait...", gPackageName);
     pag_DrawTextOnBuff(0, -1, 160, text, 3, kWhite);
@@ -58,7 +52,7 @@ void drawProgress()
 
 int drawDone(bool keynote)
 {
-    clearScreen(gpal_WinSize[0], gpal_WinSize[1]);
+    clearPackageScreen(gpal_WinSize[0], gpal_WinSize[1]);
     char text[PAL_TEXTHOLDER + 64];
     snprintf(text, sizeof text, "Packages of '%s' for Windows and Mac OSX", gPackageName);
     pag_DrawTextOnBuff(0, -1, 175, text, 3, kWhite);

@@ -6,6 +6,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/package/package_screens.h"
 #include "editor/package/tolvex.h"
 #include "editor/progress_band.h"
@@ -21,13 +22,7 @@ const int kWhite = 0xFFFFFF;
 
 void drawScreen(PalEvent* event, const char* line)
 {
-    const int W = event->x, H = event->y;
-    char title[DEMO_PATH_BYTES + 64];
-    snprintf(title, sizeof title, "Vantorile - Tolvex Output for '%s'", gCurrDemoName);
-    pal_SetWindowTitle(title);
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
-    drawEditorBackground(0, W, H);
+    startPackageScreen("Vantorile - Tolvex Output for ", event->x, event->y);
     pag_DrawTextOnBuff(0, -1, 160, line, 3, kWhite);
 }
 

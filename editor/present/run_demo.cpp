@@ -10,6 +10,7 @@
 #include "engine/frame_rebuild.h"
 #include "engine/glide.h"
 #include "engine/match.h"
+#include "engine/presenting.h"
 
 namespace {
 
@@ -76,13 +77,7 @@ int specialKey(int key, const int* rect) {
     case DEMO_KEY_HOME:
         return loadAndRedraw(homeFrameIndex(), rect);
     case DEMO_KEY_F1:
-        if (gPlayerFlags[0] == 1) {
-            gPlayerFlags[0] = -1;
-            gPlayerFlags[4] = -1;
-        } else {
-            gPlayerFlags[0] = 1;
-            gPlayerFlags[4] = 1;
-        }
+        demoToggleBoxesAndNotes();
         return loadAndRedraw(gCurrShownFrame, rect);
     case DEMO_KEY_F4:
         gPlayerFlags[4] = -gPlayerFlags[4];
@@ -98,15 +93,10 @@ int specialKey(int key, const int* rect) {
 // Timer 1: the shown frame's first wait leads on; a wait that belongs to a
 // frame no longer shown changes nothing.
 int waitTimerTick(const int* rect) {
-    for (int i = 0; i < DEMO_INSTR_LIST && gCurrInstrList[i] != -1; i++) {
-        int index = gCurrInstrList[i];
-        if (index < 0 || index >= gInstrCount || index >= DEMO_MAX_INSTRS) continue;
-        const InstrRecord* wait = &gInstrData[index];
-        if (wait->type != 'T') continue;
-        if (wait->frame != gCurrShownFrame) return PAL_REDRAW;
-        return loadAndRedraw(demoResolveTarget(wait, gCurrShownFrame), rect);
-    }
-    return 1;
+    const InstrRecord* wait = demoFirstListedWait();
+    if (!wait) return 1;
+    if (wait->frame != gCurrShownFrame) return PAL_REDRAW;
+    return loadAndRedraw(demoResolveTarget(wait, gCurrShownFrame), rect);
 }
 
 }  // namespace
@@ -229,13 +219,7 @@ int presentDemoEvent(PalEvent* event, const int* rect) {
 
 int runDemoHandler(PalEvent* event, char* name) {
     if (event->code == PAL_EV_INIT) {
-        pal_UnmarkAllClickableRects();
-        pal_DisableAllTimers();
-        gEdSizes[0] = 0;
-        gEdSizes[1] = 0;
-        pal_InitWinBuf(1, gCropSize[2], gCropSize[3]);
-        gCurrShownFrame = 0;
-        for (int k = 0; k < DEMO_HISTORY; k++) gHistoryStack[k] = 0;
+        demoBeginPresentation();
         loadDemoFrame(0, nullptr);
         return PAL_REDRAW;
     }

@@ -1,39 +1,21 @@
-// Folders (find or create, delete in three depths), file copy and append with
-// progress, and the machine's name, over POSIX.
-#include "platform/pal.h"
-
+// Folders and files over POSIX: find or create a folder, the listing and
+// removal hooks of the shared delete, 64-bit file positions for the shared
+// copy, file modes and the machine's name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "platform/files_internal.h"
+#include "platform/pal.h"
 
-enum {
-    DIR_PATH_MAX = 299,      // the folder path of a delete: 298 characters
-    DIR_ENTRY_MAX = 4096,    // an entry's full path inside the tree
-    COPY_CHUNK = 99996,
-};
-
-// Delete codes besides those of the algorithm itself.
-enum {
-    DEL_TREE_STUCK = -5,     // a folder of the tree could not be emptied or removed
-    DEL_PATH_TOO_LONG = -10,
-};
-
-bool isSeparator(char c)
+DIR* palsys_OpenFolder(const char* path)
 {
-    return c == '/' || c == '\\';
-}
-
-// Opens a folder without following a symbolic link in its place, so that a
-// link inside a tree being deleted is never taken for the folder it names.
-DIR* openFolderNoFollow(const char* path)
-{
+    // No following of a symbolic link in the folder's place, so that a link
+    // inside a tree being deleted is never taken for the folder it names.
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -43,19 +25,13 @@ DIR* openFolderNoFollow(const char* path)
     return dir;
 }
 
-bool isDotEntry(const char* name)
+bool palsys_IsRealFolder(const char* path)
 {
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool joinPath(char* out, const char* folder, const char* name)
-{
-    int n = snprintf(out, DIR_ENTRY_MAX, "%s/%s", folder, name);
-    return n >= 0 && n < DIR_ENTRY_MAX;
-}
-
-// Removes one entry; a link is removed itself, never what it points to.
-bool removeEntry(const char* path)
+bool palsys_RemoveEntry(const char* path)
 {
     struct stat st;
     if (lstat(path, &st) != 0)
@@ -65,82 +41,27 @@ bool removeEntry(const char* path)
     return unlink(path) == 0;
 }
 
-// 0 when every entry of the folder is gone, openFailure when the folder
-// cannot be opened, entryFailure at the first entry that stays.
-int removeFolderEntries(const char* folder, int openFailure, int entryFailure)
+bool palsys_RemoveFolder(const char* path)
 {
-    DIR* dir = openFolderNoFollow(folder);
-    if (!dir)
-        return openFailure;
-    char entry[DIR_ENTRY_MAX];
-    int result = 0;
-    while (struct dirent* e = readdir(dir)) {
-        if (isDotEntry(e->d_name))
-            continue;
-        if (!joinPath(entry, folder, e->d_name)) {
-            result = DEL_PATH_TOO_LONG;
-            break;
-        }
-        if (!removeEntry(entry)) {
-            result = entryFailure;
-            break;
-        }
-    }
-    closedir(dir);
-    return result;
+    return rmdir(path) == 0;
 }
 
-// The whole tree, deepest folder first, walking down from the top each time.
-int deleteTree(const char* top)
+// A symbolic link never stands for a folder here: the no-follow open refuses
+// it, so the delete answers that the folder cannot be opened.
+bool palsys_IsFolderStandIn(const char*)
 {
-    char current[DIR_ENTRY_MAX];
-    char child[DIR_ENTRY_MAX];
-    for (;;) {
-        snprintf(current, sizeof current, "%s", top);
-        for (;;) {
-            DIR* dir = openFolderNoFollow(current);
-            if (!dir)
-                return -7;
-            bool found = false;
-            bool tooLong = false;
-            while (struct dirent* e = readdir(dir)) {
-                if (isDotEntry(e->d_name))
-                    continue;
-                if (!joinPath(child, current, e->d_name)) {
-                    tooLong = true;
-                    break;
-                }
-                struct stat st;
-                if (lstat(child, &st) == 0 && S_ISDIR(st.st_mode)) {
-                    found = true;
-                    break;
-                }
-            }
-            closedir(dir);
-            if (tooLong)
-                return DEL_PATH_TOO_LONG;
-            if (!found)
-                break;
-            memcpy(current, child, sizeof current);
-        }
-        int emptied = removeFolderEntries(current, -6, DEL_TREE_STUCK);
-        if (emptied != 0)
-            return emptied;
-        // A folder that stays would be found again on the next walk: stop.
-        if (rmdir(current) != 0)
-            return DEL_TREE_STUCK;
-        if (strcmp(current, top) == 0)
-            return 1;
-    }
+    return false;
 }
 
-[[noreturn]] void copyFailure(const char* body)
+int palsys_FileSeek(FILE* file, int64_t offset, int whence)
 {
-    pal_Alert(1, "Exiting...", body);
-    exit(0);
+    return fseeko(file, offset, whence);
 }
 
-} // namespace
+int64_t palsys_FileTell(FILE* file)
+{
+    return ftello(file);
+}
 
 int pal_FindOrCreateDirectory(const char* path)
 {
@@ -150,82 +71,6 @@ int pal_FindOrCreateDirectory(const char* path)
     if (stat(path, &st) == 0)
         return 0;
     return mkdir(path, 0777) == 0 ? 1 : -1;
-}
-
-int pal_DeleteDirectory(const char* path, int mode)
-{
-    if (!path)
-        return -1;
-    size_t len = strlen(path);
-    if (len >= DIR_PATH_MAX)
-        return DEL_PATH_TOO_LONG;
-    char folder[DIR_PATH_MAX];
-    memcpy(folder, path, len + 1);
-    if (len > 0 && isSeparator(folder[len - 1])) {
-        if (len == 1)
-            return -8;
-        folder[--len] = 0;
-        if (isSeparator(folder[len - 1]))
-            return -9;
-    }
-    if (mode < 1)
-        return rmdir(folder) == 0 ? 1 : -1;
-    if (mode == 1) {
-        int emptied = removeFolderEntries(folder, -7, -1);
-        if (emptied == -7 || emptied == DEL_PATH_TOO_LONG)
-            return emptied;
-        if (emptied != 0)
-            return -1;
-        return rmdir(folder) == 0 ? 1 : -1;
-    }
-    return deleteTree(folder);
-}
-
-void pal_CopyOrAppendFile(const char* source, const char* destination, int append,
-                          std::atomic<int>* percent)
-{
-    const char* destinationFailure =
-        append == 1 ? "Unexpected Err PCOAF02" : "Unexpected Err PCOAF04";
-    FILE* out = destination ? fopen(destination, append == 1 ? "ab" : "wb") : nullptr;
-    if (!out)
-        copyFailure(destinationFailure);
-    FILE* in = source ? fopen(source, "rb") : nullptr;
-    if (!in) {
-        fclose(out);
-        copyFailure("Unexpected Err PCOAF06");
-    }
-    int64_t size = 0;
-    if (fseeko(in, 0, SEEK_END) == 0)
-        size = ftello(in);
-    fseeko(in, 0, SEEK_SET);
-
-    unsigned char* chunk = static_cast<unsigned char*>(malloc(COPY_CHUNK));
-    if (!chunk) {
-        fclose(in);
-        fclose(out);
-        copyFailure(destinationFailure);
-    }
-    for (;;) {
-        size_t n = fread(chunk, 1, COPY_CHUNK, in);
-        if (n == 0)
-            break;
-        // A short write (full disk, quota) must not pass for a finished copy.
-        if (fwrite(chunk, 1, n, out) != n) {
-            free(chunk);
-            fclose(in);
-            fclose(out);
-            copyFailure(destinationFailure);
-        }
-        if (percent && size > 0)
-            percent->store(static_cast<int>(static_cast<int64_t>(ftello(in)) * 100 / size));
-    }
-    free(chunk);
-    bool readFailed = ferror(in) != 0;
-    fclose(in);
-    if (fclose(out) != 0)
-        copyFailure(destinationFailure);
-    if (readFailed)
-        copyFailure("Unexpected Err PCOAF06");
 }
 
 void pal_GetMachineName(char* buffer, int size)

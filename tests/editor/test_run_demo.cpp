@@ -26,20 +26,8 @@ const int kW = 80, kH = 60;
 const int kCropX = 8, kCropY = 6, kCropW = 64, kCropH = 48;
 const int kBoxL = 20, kBoxT = 16, kBoxR = 40, kBoxB = 30;
 
-InstrRecord instr(int frame, int type, int target, int l, int t = 0, int r = 0, int b = 0) {
-    InstrRecord in;
-    in.frame = frame;
-    in.target = target;
-    in.type = type;
-    in.left = l;
-    in.top = t;
-    in.right = r;
-    in.bottom = b;
-    return in;
-}
-
 InstrRecord box(int frame, int type, int target) {
-    return instr(frame, type, target, kBoxL, kBoxT, kBoxR, kBoxB);
+    return demoInstr(frame, type, target, kBoxL, kBoxT, kBoxR, kBoxB);
 }
 
 // The walk: 0 -click-> 1 -click-> 2 (waits 500 ms) -> 3 (mouseover) -> 4
@@ -48,11 +36,11 @@ void setWalk() {
     const InstrRecord walk[] = {
         box(0, 'L', -1),
         box(1, 'L', 2),
-        instr(1, 'R', 4, 50, 10, 60, 20),
-        instr(2, 'T', -1, 500),
+        demoInstr(1, 'R', 4, 50, 10, 60, 20),
+        demoInstr(2, 'T', -1, 500),
         box(2, 'L', 0),
         box(3, 'M', 4),
-        instr(3, 'K', 5, 65),
+        demoInstr(3, 'K', 5, 65),
         box(4, 'L', -1),
         box(4, 'E', 3),
         box(5, 'L', -1),
@@ -86,14 +74,7 @@ protected:
         gNow = 1000;
         pal_TimerSetClock(testClock);
         pal_InitPAL();
-        DemoWriterOptions opt;
-        opt.frames = 6;
-        opt.width = kW;
-        opt.height = kH;
-        opt.cropX = kCropX;
-        opt.cropY = kCropY;
-        opt.cropW = kCropW;
-        opt.cropH = kCropH;
+        DemoWriterOptions opt = demoCroppedOptions(6, kW, kH, kCropX, kCropY, kCropW, kCropH);
         ASSERT_TRUE(demoWrite(demoTestDir("run_demo"), "Walk", opt, &demo));
         setWalk();
         gDemoScale = 1000;
@@ -389,13 +370,13 @@ TEST_F(RunDemo, StatusLineTexts) {
     } cases[] = {
         {0, box(0, 'L', -1), "Frame: '0: Frame 0' - Waiting for Click"},
         {1, box(1, 'R', -1), "Frame: '1: ' - Waiting for RightClick"},
-        {2, instr(2, 'K', -1, 0), "Frame: '2: Frame 2' - Waiting for Any Key Press"},
-        {2, instr(2, 'K', -1, 65), "Frame: '2: Frame 2' - Waiting for Key Press: 65"},
-        {2, instr(2, 'T', -1, 1250), "Frame: '2: Frame 2' - Waiting 1.25 Seconds"},
+        {2, demoInstr(2, 'K', -1, 0), "Frame: '2: Frame 2' - Waiting for Any Key Press"},
+        {2, demoInstr(2, 'K', -1, 65), "Frame: '2: Frame 2' - Waiting for Key Press: 65"},
+        {2, demoInstr(2, 'T', -1, 1250), "Frame: '2: Frame 2' - Waiting 1.25 Seconds"},
         {3, box(3, 'M', -1), "Frame: '3: ' - Waiting for Mouseover"},
         {3, box(3, 'E', -1), "Frame: '3: ' - Waiting for Mouse Out"},
         {4, box(4, 'U', -1), "Frame: '4: Frame 4' - Waiting for UpClick"},
-        {5, instr(5, 'T', -1, 300), "Frame: '5: ' - End of Demo"},
+        {5, demoInstr(5, 'T', -1, 300), "Frame: '5: ' - End of Demo"},
     };
     for (const auto& c : cases) {
         gInstrCount = 1;

@@ -170,14 +170,7 @@ protected:
 };
 
 TEST_F(PresenterX, SplashPresentClickAndQuit) {
-    DemoWriterOptions opt;
-    opt.frames = 4;
-    opt.width = kW;
-    opt.height = kH;
-    opt.cropX = kCropX;
-    opt.cropY = kCropY;
-    opt.cropW = kCropW;
-    opt.cropH = kCropH;
+    DemoWriterOptions opt = demoCroppedOptions(4, kW, kH, kCropX, kCropY, kCropW, kCropH);
     WrittenDemo demo;
     for (opt.seed = 1; opt.seed < 40; opt.seed++) {
         ASSERT_TRUE(demoWrite(dir, "Show", opt, &demo));
@@ -185,10 +178,7 @@ TEST_F(PresenterX, SplashPresentClickAndQuit) {
     }
     ASSERT_GT(framesDiffer(demo, 0, 1), 5000);
     // Clicks only, no notes: each frame on screen is exactly its picture.
-    int kept = 0;
-    for (int k = 0; k < gInstrCount; k++)
-        if (gInstrData[k].type == 'L') gInstrData[kept++] = gInstrData[k];
-    gInstrCount = kept;
+    demoKeepClicksOnly();
     for (int f = 0; f < gFrameCount; f++) gFrameData[f].noteText = 0;
     const InstrRecord box0 = gInstrData[0];
     ASSERT_EQ(box0.frame, 0);

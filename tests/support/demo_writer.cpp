@@ -156,3 +156,38 @@ bool demoWriteSmall(const std::string& workDir, const std::string& name, int fra
     opt.height = height;
     return demoWrite(workDir, name, opt, out);
 }
+
+DemoWriterOptions demoCroppedOptions(int frames, int width, int height, int cropX, int cropY,
+                                     int cropW, int cropH)
+{
+    DemoWriterOptions opt;
+    opt.frames = frames;
+    opt.width = width;
+    opt.height = height;
+    opt.cropX = cropX;
+    opt.cropY = cropY;
+    opt.cropW = cropW;
+    opt.cropH = cropH;
+    return opt;
+}
+
+void demoKeepClicksOnly()
+{
+    int kept = 0;
+    for (int k = 0; k < gInstrCount && k < DEMO_MAX_INSTRS; k++)
+        if (gInstrData[k].type == 'L') gInstrData[kept++] = gInstrData[k];
+    gInstrCount = kept;
+}
+
+InstrRecord demoInstr(int frame, int type, int target, int left, int top, int right, int bottom)
+{
+    InstrRecord in;
+    in.frame = frame;
+    in.target = target;
+    in.type = type;
+    in.left = left;
+    in.top = top;
+    in.right = right;
+    in.bottom = bottom;
+    return in;
+}

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/demo_model.h"
 #include "support/recgen.h"
 
 struct DemoWriterOptions {
@@ -41,6 +42,11 @@ struct WrittenDemo {
     GenRecording rec;
 };
 
+// Options for a demo of that many frames on a width x height screen,
+// cropped to the rectangle at (cropX, cropY) of cropW x cropH.
+DemoWriterOptions demoCroppedOptions(int frames, int width, int height, int cropX, int cropY,
+                                     int cropW, int cropH);
+
 bool demoWrite(const std::string& workDir, const std::string& name, const DemoWriterOptions& opt,
                WrittenDemo* out);
 bool demoWriteSmall(const std::string& workDir, const std::string& name, int frames, int width,
@@ -52,3 +58,13 @@ void demoFillTables(const GenRecording& rec, const DemoWriterOptions& opt);
 // A fresh empty folder for a test (under the system's temporary folder, with a
 // Demos/ folder inside), ending without "/"; removed when the test program ends.
 std::string demoTestDir(const std::string& tag);
+
+// Keeps only the 'L' clicks of the instruction table (in memory), in order:
+// every frame then waits for its click alone.
+void demoKeepClicksOnly();
+
+// An instruction record: type, the frame it belongs to, its target frame
+// (-1: the next) and its rectangle, or its value in left (a wait's time, a
+// key's code).
+InstrRecord demoInstr(int frame, int type, int target, int left, int top = 0, int right = 0,
+                      int bottom = 0);

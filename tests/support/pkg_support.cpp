@@ -1,6 +1,8 @@
 // Test support for the package formats (see pkg_support.h).
 #include "pkg_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +12,14 @@
 
 #include "engine/demo_model.h"
 #include "engine/frame_rebuild.h"
+#include "engine/pkg/flow_data.h"
+#include "engine/pkg/line_stack.h"
+#include "engine/pkg/package_header.h"
 #include "engine/pkg/payload_marker.h"
+#include "engine/pkg/payload_reader.h"
 #include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/row_pool.h"
+#include "engine/pkg/wrapped_file.h"
 
 namespace fs = std::filesystem;
 
@@ -141,4 +149,49 @@ void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>
             lines->push_back((unsigned char)k);
         }
     }
+}
+
+bool pkgTestWritePieceFiles()
+{
+    const int flow = writeFlowDataTmpFile();
+    EXPECT_EQ(flow, 0) << "flow data";
+    if (flow != 0) return false;
+    const int pool = buildStackAndLinePointerFiles();
+    EXPECT_EQ(pool, POOL_DONE) << "row pool";
+    if (pool != POOL_DONE) return false;
+    const int compressed = compressStackFileViaLineRefs(0);
+    EXPECT_GE(compressed, 0) << "compressed stack";
+    if (compressed < 0) return false;
+    const int header = writeHeaderTmpFile();
+    EXPECT_GE(header, 0) << "header";
+    return header >= 0;
+}
+
+std::string pkgTestWrapDemo(const std::string& wrapper, const std::string& demoFolder,
+                            const std::vector<std::string>& programs, const std::string& name,
+                            const std::string& out)
+{
+    std::vector<std::string> paths = {demoFolder + "tmpHeadDat.tmp", demoFolder + "tmpLinesDat.tmp",
+                                      demoFolder + "tmpStackCompr.tmp", demoFolder + "tmpFlowDat.tmp"};
+    paths.insert(paths.end(), programs.begin(), programs.end());
+    std::vector<const char*> pieces;
+    for (const std::string& p : paths) pieces.push_back(p.c_str());
+    char why[300] = "";
+    if (writeWrappedFile(wrapper.c_str(), pieces.data(), (int)pieces.size(), gCropSize[2], gCropSize[3],
+                         name.c_str(), out.c_str(), why, sizeof why) == 0)
+        return "";
+    return why[0] ? why : "not written";
+}
+
+std::vector<unsigned char> pkgTestUnwrapPackage(const std::string& wrapped, const std::string& workDir,
+                                                WrapInfo* info)
+{
+    int64_t start = payloadFindStart(wrapped.c_str());
+    EXPECT_GT(start, 0);
+    EXPECT_EQ(payloadReadInfo(wrapped.c_str(), start, info), PAY_OK);
+    std::string pkg = workDir + "/package.VTP";
+    const int styles[4] = {1, 2, 4, 2};
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(payloadPlacePiece(wrapped.c_str(), info, n, pkg.c_str(), styles[n], nullptr), PAY_OK);
+    return pkgTestRead(pkg);
 }

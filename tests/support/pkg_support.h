@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct WrapInfo;
+
 std::vector<unsigned char> pkgTestRead(const std::string& path);
 bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes);
 bool pkgTestExists(const std::string& path);
@@ -42,3 +44,23 @@ std::vector<unsigned char> pkgTestWrapped(const std::vector<unsigned char>& prog
 // row compared with every pool row): the expected stack and pointer table.
 void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>* stack,
                           std::vector<unsigned char>* lines);
+
+// The packaging worker's steps after the scrub, on the demo in the tables:
+// the flow data, the row pool (stack and pointer table), the stack
+// compressed by references to any earlier row, and the header. False at the
+// first step that fails (and says which).
+bool pkgTestWritePieceFiles();
+
+// Wraps the four package pieces those steps leave in demoFolder (header,
+// pointer table, compressed stack, flow data) and then the given programs
+// behind the wrapper program into out, named name, at the crop's size.
+// "" when written, else why not.
+std::string pkgTestWrapDemo(const std::string& wrapper, const std::string& demoFolder,
+                            const std::vector<std::string>& programs, const std::string& name,
+                            const std::string& out);
+
+// The package inside a wrapped file, placed alone in workDir/package.VTP as
+// the unwrapper places it (pieces 0 to 3 in styles 1, 2, 4, 2) and read back;
+// *info holds the wrapped file's table.
+std::vector<unsigned char> pkgTestUnwrapPackage(const std::string& wrapped,
+                                                const std::string& workDir, WrapInfo* info);

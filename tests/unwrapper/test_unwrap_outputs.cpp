@@ -93,11 +93,8 @@ protected:
         snprintf(gPackageName, sizeof gPackageName, "Round Trip");
         snprintf(gPackageNotes, sizeof gPackageNotes, "Notes");
         gPlayerFlags[20] = 0;
-        ASSERT_EQ(writeFlowDataTmpFile(), 0);
-        ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
-        // References to any earlier row, so the expander also reads rows back.
-        ASSERT_GE(compressStackFileViaLineRefs(0), 0);
-        ASSERT_GE(writeHeaderTmpFile(), 0);
+        // The stack refers to any earlier row, so the expander also reads rows back.
+        ASSERT_TRUE(pkgTestWritePieceFiles());
         head = pkgTestRead(demo.folder + "tmpHeadDat.tmp");
         lines = pkgTestRead(demo.folder + "tmpLinesDat.tmp");
         plainStack = pkgTestRead(demo.folder + "tmpStackDat.tmp");
@@ -116,16 +113,10 @@ protected:
     // 0 to 5; else BHX with pieces 0 to 4).
     std::string wrap(bool mac, const std::string& outPath)
     {
-        std::string p[6] = {demo.folder + "tmpHeadDat.tmp", demo.folder + "tmpLinesDat.tmp",
-                            demo.folder + "tmpStackCompr.tmp", demo.folder + "tmpFlowDat.tmp",
-                            sys + (mac ? "KRV" : "KRX"), sys + "KRY"};
-        const char* pieces[6];
-        for (int i = 0; i < 6; i++) pieces[i] = p[i].c_str();
-        char why[300] = "";
-        EXPECT_EQ(writeWrappedFile((sys + (mac ? "BHY" : "BHX")).c_str(), pieces, mac ? 6 : 5, gCropSize[2],
-                                   gCropSize[3], "Round Trip", outPath.c_str(), why, sizeof why),
-                  0)
-            << why;
+        std::vector<std::string> programs = {sys + (mac ? "KRV" : "KRX")};
+        if (mac) programs.push_back(sys + "KRY");
+        EXPECT_EQ(pkgTestWrapDemo(sys + (mac ? "BHY" : "BHX"), demo.folder, programs, "Round Trip", outPath),
+                  "");
         return outPath;
     }
 

@@ -76,27 +76,16 @@ protected:
         ASSERT_TRUE(demoWrite(dir, "Trip", opt, &demo));
         snprintf(gPackageName, sizeof gPackageName, "Trip Demo");
         gPlayerFlags[20] = 0;
-        ASSERT_EQ(writeFlowDataTmpFile(), 0);
-        ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
-        ASSERT_GE(compressStackFileViaLineRefs(0), 0);
-        ASSERT_GE(writeHeaderTmpFile(), 0);
+        ASSERT_TRUE(pkgTestWritePieceFiles());
         const std::string f = demo.folder;
         headAndLines = pkgTestRead(f + "tmpHeadDat.tmp").size() + pkgTestRead(f + "tmpLinesDat.tmp").size();
         for (const char* piece : {"tmpHeadDat.tmp", "tmpLinesDat.tmp", "tmpStackDat.tmp", "tmpFlowDat.tmp"}) {
             Bytes b = pkgTestRead(f + piece);
             package.insert(package.end(), b.begin(), b.end());
         }
-        std::string p[6] = {f + "tmpHeadDat.tmp", f + "tmpLinesDat.tmp", f + "tmpStackCompr.tmp",
-                            f + "tmpFlowDat.tmp", dir + "/zVantorileSystemFiles/KRV",
-                            dir + "/zVantorileSystemFiles/KRY"};
-        const char* pieces[6];
-        for (int i = 0; i < 6; i++) pieces[i] = p[i].c_str();
         exe = home + "Trip Demo MacOSX";
-        char why[300] = "";
-        ASSERT_EQ(writeWrappedFile(bhy.c_str(), pieces, 6, gCropSize[2], gCropSize[3], "Trip Demo", exe.c_str(),
-                                   why, sizeof why),
-                  0)
-            << why;
+        const std::string sys = dir + "/zVantorileSystemFiles/";
+        ASSERT_EQ(pkgTestWrapDemo(bhy, f, {sys + "KRV", sys + "KRY"}, "Trip Demo", exe), "");
         chmod(exe.c_str(), 0755);
     }
     void TearDown() override

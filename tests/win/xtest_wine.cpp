@@ -455,22 +455,9 @@ TEST_F(WineTest, WrappedFileUnwrapsIntoAPresenterThatOpens)
     ASSERT_TRUE(demoWrite(dir, "Trip", opt, &demo));
     snprintf(gPackageName, sizeof gPackageName, "Trip Demo");
     gPlayerFlags[20] = 0;
-    ASSERT_EQ(writeFlowDataTmpFile(), 0);
-    ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
-    ASSERT_GE(compressStackFileViaLineRefs(0), 0);
-    ASSERT_GE(writeHeaderTmpFile(), 0);
-    const std::string f = demo.folder;
-    const std::string p[5] = {f + "tmpHeadDat.tmp", f + "tmpLinesDat.tmp", f + "tmpStackCompr.tmp",
-                              f + "tmpFlowDat.tmp", sys + "KRX"};
-    const char* pieces[5];
-    for (int i = 0; i < 5; i++)
-        pieces[i] = p[i].c_str();
+    ASSERT_TRUE(pkgTestWritePieceFiles());
     const std::string wrapped = home + "Trip Demo Windows.exe";
-    char why[300] = "";
-    ASSERT_EQ(writeWrappedFile((sys + "BHX").c_str(), pieces, 5, gCropSize[2], gCropSize[3],
-                               "Trip Demo", wrapped.c_str(), why, sizeof why),
-              0)
-        << why;
+    ASSERT_EQ(pkgTestWrapDemo(sys + "BHX", demo.folder, {sys + "KRX"}, "Trip Demo", wrapped), "");
 
     remove((gWork + "/alerts.txt").c_str());   // the other programs' alerts are theirs
     // The recipient runs it: the unwrapper's window shows its final screen

@@ -37,15 +37,7 @@ inline int64_t& clockNow() {
 inline int64_t testClock() { return clockNow(); }
 
 inline InstrRecord instr(int frame, int type, int target, int l, int t = 0, int r = 0, int b = 0) {
-    InstrRecord in;
-    in.frame = frame;
-    in.target = target;
-    in.type = type;
-    in.left = l;
-    in.top = t;
-    in.right = r;
-    in.bottom = b;
-    return in;
+    return demoInstr(frame, type, target, l, t, r, b);
 }
 
 inline InstrRecord box(int frame, int type, int target) {
@@ -108,14 +100,7 @@ protected:
         clockNow() = 1000;
         pal_TimerSetClock(testClock);
         pal_InitPAL();
-        DemoWriterOptions opt;
-        opt.frames = 8;
-        opt.width = kW;
-        opt.height = kH;
-        opt.cropX = kCropX;
-        opt.cropY = kCropY;
-        opt.cropW = kCropW;
-        opt.cropH = kCropH;
+        DemoWriterOptions opt = demoCroppedOptions(8, kW, kH, kCropX, kCropY, kCropW, kCropH);
         dir = demoTestDir("editor_window");
         ASSERT_TRUE(demoWrite(dir, "Edit", opt, &demo));
         setSteps();

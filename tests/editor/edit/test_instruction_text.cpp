@@ -15,21 +15,15 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/alert_log.h"
+#include "support/demo_writer.h"
 
 namespace {
 
 int idleHandler(PalEvent*, char*) { return 1; }
 
+// Short, for the dense tables below.
 InstrRecord rec(int frame, int type, int target, int l, int t = 0, int r = 0, int b = 0) {
-    InstrRecord in;
-    in.frame = frame;
-    in.target = target;
-    in.type = type;
-    in.left = l;
-    in.top = t;
-    in.right = r;
-    in.bottom = b;
-    return in;
+    return demoInstr(frame, type, target, l, t, r, b);
 }
 
 bool same(const InstrRecord& a, const InstrRecord& b) {

@@ -20,6 +20,7 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
+#include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 
@@ -36,10 +37,7 @@ public:
 
     void SetUp() override
     {
-        pal_InitPAL();
-        dir = demoTestDir("export_png");
-        pkgTestMakeSystemFiles(dir);
-        pkgTestUseAlertLog(dir);
+        dir = packageTestFolder("export_png");
         DemoWriterOptions opt;
         opt.frames = 5;
         opt.width = 48;

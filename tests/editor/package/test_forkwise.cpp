@@ -18,22 +18,11 @@
 #include "platform/pal_test.h"
 #include "support/demo_checker.h"
 #include "support/demo_writer.h"
+#include "support/instr_compare.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 
 namespace fs = std::filesystem;
-
-static bool operator==(const InstrRecord& a, const InstrRecord& b)
-{
-    return a.frame == b.frame && a.target == b.target && a.type == b.type && a.left == b.left &&
-           a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-static std::ostream& operator<<(std::ostream& o, const InstrRecord& r)
-{
-    return o << "{" << r.frame << "," << r.target << ",'" << (char)r.type << "'," << r.left << "," << r.top << ","
-             << r.right << "," << r.bottom << "}";
-}
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
+#include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 
@@ -87,10 +88,7 @@ public:
 
     void SetUp() override
     {
-        pal_InitPAL();
-        dir = demoTestDir("guide");
-        pkgTestMakeSystemFiles(dir);
-        pkgTestUseAlertLog(dir);
+        dir = packageTestFolder("guide");
         fs::create_directories(dir + "/Demo_Guides");
     }
     void TearDown() override

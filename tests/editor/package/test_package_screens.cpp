@@ -24,6 +24,7 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
+#include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 #include "support/screen_sim.h"
@@ -32,23 +33,9 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-class PackageScreens : public ::testing::Test {
+class PackageScreens : public PackageScreenTest {
 protected:
-    std::string dir;
-
-    void SetUp() override
-    {
-        pal_InitPAL();
-        dir = demoTestDir("pkg_screens");
-        pkgTestMakeSystemFiles(dir);
-        pkgTestUseAlertLog(dir);
-    }
-    void TearDown() override
-    {
-        screenWaitFor([] { return gPackageWorkerRunning == 0; }, 60000);
-        pal_TestDetach();
-        pal_DisableAllTimers();
-    }
+    PackageScreens() : PackageScreenTest("pkg_screens") {}
 
     // A demo whose frames 3 and 4 no path reaches.
     WrittenDemo makeDemo(const char* name)
@@ -72,19 +59,6 @@ protected:
         snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", demo);
         pal_TestAttachHandler(900, 600, demoSplashScreenHandler);
         ASSERT_EQ(gpal_CurrentEventHandler, demoSplashScreenHandler);
-    }
-
-    // The package inside a wrapped file, as the unwrapper places it alone.
-    Bytes unwrap(const std::string& wrapped, WrapInfo* info)
-    {
-        int64_t start = payloadFindStart(wrapped.c_str());
-        EXPECT_GT(start, 0);
-        EXPECT_EQ(payloadReadInfo(wrapped.c_str(), start, info), PAY_OK);
-        std::string pkg = dir + "/package.VTP";
-        const int styles[4] = {1, 2, 4, 2};
-        for (int n = 0; n < 4; n++)
-            EXPECT_EQ(payloadPlacePiece(wrapped.c_str(), info, n, pkg.c_str(), styles[n], nullptr), PAY_OK);
-        return pkgTestRead(pkg);
     }
 
     // Every frame of the package against the scrubbed demo's frames.
@@ -146,7 +120,7 @@ TEST_F(PackageScreens, StandardPackageFromStartScreenToHome)
     for (const char* kind : {"MacOSX", "Windows.exe"}) {
         SCOPED_TRACE(kind);
         WrapInfo info;
-        Bytes pkg = unwrap(out + kind, &info);
+        Bytes pkg = pkgTestUnwrapPackage(out + kind, dir, &info);
         EXPECT_STREQ(info.name, "My Trip");
         expectFrames(pkg, d, {0, 1, 2, 5, 6, 7});
         EXPECT_TRUE(contains(pkg, "Hello there"));
@@ -190,7 +164,7 @@ TEST_F(PackageScreens, KeynotePackageCarriesItsOptions)
     EXPECT_TRUE(pkgTestAlerts().empty());
 
     WrapInfo info;
-    Bytes pkg = unwrap(dir + "/Demo_Keynotes/Talk/Talk MacOSX", &info);
+    Bytes pkg = pkgTestUnwrapPackage(dir + "/Demo_Keynotes/Talk/Talk MacOSX", dir, &info);
     expectFrames(pkg, d, {0, 1, 2, 5, 6, 7});
     const int32_t want[][3] = {{21, 2, 2}, {24, 1, 1}, {25, 0, 1}};
     for (const auto& e : want) {

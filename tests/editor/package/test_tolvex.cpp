@@ -23,6 +23,7 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
+#include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 
@@ -87,24 +88,11 @@ void writeWithFileSizeLimit(rlim_t limit)
     writeTolvexFrames();
 }
 
-class Tolvex : public ::testing::Test {
+class Tolvex : public PackageScreenTest {
 public:
-    std::string dir;
     WrittenDemo d;
 
-    void SetUp() override
-    {
-        pal_InitPAL();
-        dir = demoTestDir("tolvex");
-        pkgTestMakeSystemFiles(dir);
-        pkgTestUseAlertLog(dir);
-    }
-    void TearDown() override
-    {
-        screenWaitFor([] { return gPackageWorkerRunning == 0; }, 60000);
-        pal_TestDetach();
-        pal_DisableAllTimers();
-    }
+    Tolvex() : PackageScreenTest("tolvex") {}
 
     std::string inFolder(const char* file) { return d.folder + file; }
 

@@ -82,18 +82,6 @@ protected:
             EXPECT_TRUE(got == want) << "frame " << f;
         }
     }
-    // The package as the unwrapper writes it alone: pieces 0 (1), 1 (2), 2 (4), 3 (2).
-    Bytes unwrapPackage(const std::string& wrapped, WrapInfo* info)
-    {
-        int64_t start = payloadFindStart(wrapped.c_str());
-        EXPECT_GT(start, 0);
-        EXPECT_EQ(payloadReadInfo(wrapped.c_str(), start, info), PAY_OK);
-        std::string pkg = dir + "/package.VTP";
-        const int styles[4] = {1, 2, 4, 2};
-        for (int n = 0; n < 4; n++)
-            EXPECT_EQ(payloadPlacePiece(wrapped.c_str(), info, n, pkg.c_str(), styles[n], nullptr), PAY_OK);
-        return pkgTestRead(pkg);
-    }
 };
 
 TEST_F(Wrapped, RoundTripInBothModes)
@@ -116,7 +104,7 @@ TEST_F(Wrapped, RoundTripInBothModes)
         Bytes m = pkgTestRead(mac), bhy = pkgTestRead(sys + "BHY");
         EXPECT_TRUE(Bytes(m.begin(), m.begin() + bhy.size()) == bhy);
         WrapInfo info;
-        Bytes pkg = unwrapPackage(mac, &info);
+        Bytes pkg = pkgTestUnwrapPackage(mac, dir, &info);
         EXPECT_EQ(info.start, (int64_t)bhy.size() + 99);
         EXPECT_STREQ(info.name, "Round Trip");
         for (int n : {6, 7, 8, 9, 10, 11, 12, 13, 16, 17}) EXPECT_EQ(info.table[n], 0u) << n;
@@ -136,7 +124,7 @@ TEST_F(Wrapped, RoundTripInBothModes)
         std::string tail = "\xFF" "Round Trip";
         EXPECT_EQ(std::string(w.end() - tail.size(), w.end()), tail);
         EXPECT_TRUE(Bytes(w.end() - tail.size() - krx.size(), w.end() - tail.size()) == krx);
-        Bytes wpkg = unwrapPackage(win, &info);
+        Bytes wpkg = pkgTestUnwrapPackage(win, dir, &info);
         EXPECT_EQ(info.table[5], 0u);
         EXPECT_TRUE(wpkg == pkg);
 

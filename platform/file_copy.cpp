@@ -1,0 +1,66 @@
+// Copying or appending one file to another in chunks, with the progress in
+// percent for a worker's screen; a failure alerts and ends the program.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/files_internal.h"
+#include "platform/pal.h"
+
+namespace {
+
+enum { COPY_CHUNK = 99996 };
+
+[[noreturn]] void copyFailure(const char* body)
+{
+    pal_Alert(1, "Exiting...", body);
+    exit(0);
+}
+
+} // namespace
+
+void pal_CopyOrAppendFile(const char* source, const char* destination, int append,
+                          std::atomic<int>* percent)
+{
+    const char* destinationFailure =
+        append == 1 ? "Unexpected Err PCOAF02" : "Unexpected Err PCOAF04";
+    FILE* out = destination ? fopen(destination, append == 1 ? "ab" : "wb") : nullptr;
+    if (!out)
+        copyFailure(destinationFailure);
+    FILE* in = source ? fopen(source, "rb") : nullptr;
+    if (!in) {
+        fclose(out);
+        copyFailure("Unexpected Err PCOAF06");
+    }
+    int64_t size = 0;
+    if (palsys_FileSeek(in, 0, SEEK_END) == 0)
+        size = palsys_FileTell(in);
+    palsys_FileSeek(in, 0, SEEK_SET);
+
+    unsigned char* chunk = static_cast<unsigned char*>(malloc(COPY_CHUNK));
+    if (!chunk) {
+        fclose(in);
+        fclose(out);
+        copyFailure(destinationFailure);
+    }
+    for (;;) {
+        size_t n = fread(chunk, 1, COPY_CHUNK, in);
+        if (n == 0)
+            break;
+        // A short write (full disk, quota) must not pass for a finished copy.
+        if (fwrite(chunk, 1, n, out) != n) {
+            free(chunk);
+            fclose(in);
+            fclose(out);
+            copyFailure(destinationFailure);
+        }
+        if (percent && size > 0)
+            percent->store(static_cast<int>(palsys_FileTell(in) * 100 / size));
+    }
+    free(chunk);
+    bool readFailed = ferror(in) != 0;
+    fclose(in);
+    if (fclose(out) != 0)
+        copyFailure(destinationFailure);
+    if (readFailed)
+        copyFailure("Unexpected Err PCOAF06");
+}
