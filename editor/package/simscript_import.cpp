@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "editor/demo_file.h"
 #include "editor/edit/frame_table_edits.h"
@@ -210,18 +212,28 @@ int addClicks(FILE* f)
     return count;
 }
 
-// Every usable click copied to the frames that look the same.
+void copyProgress(int64_t done, int64_t total)
+{
+    if (total > 0) gProgressDecaPercent = 100 + (int)(done * 850 / total);
+}
+
+// Every usable click copied to the frames that look the same, all lines
+// together so that every frame is rebuilt once rather than once a line.
 void copyClicks(FILE* f, int count)
 {
-    int k = 0;
+    std::vector<std::string> lines;
+    lines.reserve((size_t)count);
     rewindScript(f);
     while (simReadLine(f, gSimLine, sizeof gSimLine)) {
         if (!isStatement(gSimLine, "Click") || !usableClick(gSimLine)) continue;
-        k++;
-        printf(" %d of %d\n", k, count);
-        applyFullSimClicksForThisLine(gSimLine, gSimFrameMap);
-        gProgressDecaPercent = 100 + (int)((long long)k * 850 / count);
+        lines.push_back(gSimLine);
+        printf(" %d of %d\n", (int)lines.size(), count);
     }
+    std::vector<const char*> texts;
+    texts.reserve(lines.size());
+    for (const std::string& line : lines) texts.push_back(line.c_str());
+    applyFullSimClicksForLines(texts.data(), (int)texts.size(), gSimFrameMap, copyProgress);
+    if (!texts.empty()) gProgressDecaPercent = 950;
 }
 
 // A note's text: the text after the fourth comma up to the line end or the first

@@ -6,6 +6,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/package/simscript_screens.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -23,14 +24,8 @@ bool sWorking = false;
 
 int init(PalEvent* event, const char* question)
 {
-    const int W = event->x, H = event->y;
-    char title[DEMO_PATH_BYTES + 64];
-    snprintf(title, sizeof title, "Vantorile Halvorn - FullSim '%s'", gCurrDemoName);
-    pal_SetWindowTitle(title);
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
     sWorking = false;
-    drawEditorBackground(0, W, H);
+    startPackageScreen("Vantorile Halvorn - FullSim ", event->x, event->y);
     pag_DrawTextOnBuff(0, -1, 50, question, 4, kWhite);
     drawEditorButton(360, 540, 60, 25, "OK", 1);
     drawEditorButton(500, 540, 60, 25, "Cancel", 1);

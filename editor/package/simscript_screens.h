@@ -11,6 +11,7 @@
 //   Note,<frame number>,<note x>,<note y>,<text, line feeds as backquotes>
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -53,6 +54,17 @@ int compareToMasterAtPoint(const unsigned char* master, const PalRect* r, const 
 // search window; map takes frame numbers 0..89998 to frame indices (-1 none).
 // Returns the number of instructions added.
 int applyFullSimClicksForThisLine(const char* line, const int* map);
+
+// The clicks of count Click lines copied as applyFullSimClicksForThisLine on
+// each line in turn would copy them (the same instructions in the same
+// order, the same names), but with every candidate frame rebuilt once for
+// all lines rather than once a line. The lines' patterns are held at most
+// patternBytes at a time (a larger set takes one pass over the frames per
+// part); progress, when given, hears how many of total frame visits are done.
+typedef void (*SimProgress)(int64_t done, int64_t total);
+enum { SIM_PATTERN_BYTES = 32 << 20 };
+int applyFullSimClicksForLines(const char* const* lines, int count, const int* map,
+                               SimProgress progress = nullptr, size_t patternBytes = SIM_PATTERN_BYTES);
 
 // Names frame (a role name, "wait" or "Click"). Inside the import every
 // frame holds a name slot of its own, so the name is written in place; a
