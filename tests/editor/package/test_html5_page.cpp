@@ -187,8 +187,8 @@ TEST_F(Html5Page, HeadSettingsSectionsAndBody)
         "</DIV>\r\n<SCRIPT>\r\n",
         "function startInit()",
         "var gFrameSizeX = 36 ;\r\nvar gFrameSizeY = 24 ;\r\nvar gMaxHScount = 2 ;\r\n",
-        "setTimeout(\"startInit()\", 500) ;\r\n</SCRIPT>\r\n<DIV ID='pngDat' style=\"display:none;\">\r\n<IMG ID='pAA' "
-        "SRC=\"data:image/png;base64,",
+        ("setTimeout(\"startInit()\", 500) ;\r\n</SCRIPT>\r\n<DIV ID='pngDat' style=\"display:none;\">\r\n<IMG ID='pAA' "
+         "SRC=\"data:image/png;base64,"),
     };
     at = 0;
     for (const char* s : order) {
