@@ -9,12 +9,12 @@ namespace {
 
 enum { CURSOR_MOVE = 83, KEY_CONTROL = 2 };
 
+// Answers a repaint even when nothing is shown: the key was taken.
 int advanceAlongFirstInstruction() {
     int index = gCurrInstrList[0];
-    if (index < 0 || index >= gInstrCount || index >= DEMO_MAX_INSTRS) return 1;
+    if (index < 0 || index >= gInstrCount || index >= DEMO_MAX_INSTRS) return PAL_REDRAW;
     int target = demoResolveTarget(&gInstrData[index], gCurrShownFrame);
-    if (target < 0 || target >= gFrameCount) return 1;
-    loadDemoFrame(target, nullptr);
+    if (target >= 0 && target < gFrameCount) loadDemoFrame(target, nullptr);
     return PAL_REDRAW;
 }
 

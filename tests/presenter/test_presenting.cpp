@@ -419,6 +419,27 @@ TEST_F(Presenting, ExecutiveModeGlidesAndAnyKeyAdvances) {
     EXPECT_EQ(gpal_TimerStat[3][0], 0);
 }
 
+TEST_F(Presenting, ExecutiveModeKeyWithNowhereToGoStaysPut) {
+    // Frame 0's one instruction: moved off the frame, or leading outside the package.
+    const struct {
+        int frame, target;
+    } cases[] = {{99, -1}, {0, kFrames + 5}};
+    for (const auto& c : cases) {
+        loadMetaData();
+        gInstrData[0].frame = c.frame;
+        gInstrData[0].target = c.target;
+        start();
+        ASSERT_EQ(key(69, 2), 1);
+        ASSERT_EQ(gpal_CurrentEventHandler, execPresentHandler);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(key(66, 0, 'b'), 11) << c.frame << " " << c.target;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gCurrShownFrame, 0);
+        EXPECT_EQ(out.find("BadFrameRequest"), std::string::npos) << out;
+        pal_TestDetach();
+    }
+}
+
 TEST_F(Presenting, ExecutiveModeFromThePackageStartsAfterAQuarterSecond) {
     gPlayerFlags[10] = 1;
     start();
