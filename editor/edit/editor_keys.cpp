@@ -19,15 +19,19 @@ namespace {
 enum { KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40 };
 enum { MOD_SHIFT = 1, MOD_CONTROL = 2 };
 
-int stepFirstFrame(int frame) {
-    const int request[2] = {-1, 0};
-    return manageEditorLeftList(frame, request);
+// Asking for a step's edge leaves gCurrInstrList holding some other frame's
+// list; a move that ends without a redraw would then let "Set", "-", "+" or
+// the Advanced text edit that frame instead of the shown one.
+int stepEdge(int frame, int request) {
+    const int ask[2] = {request, 0};
+    int edge = manageEditorLeftList(frame, ask);
+    demoLoadFrameInstructionsToMemory(gCurrEditFrame);
+    return edge;
 }
 
-int stepLastFrame(int frame) {
-    const int request[2] = {-2, 0};
-    return manageEditorLeftList(frame, request);
-}
+int stepFirstFrame(int frame) { return stepEdge(frame, -1); }
+
+int stepLastFrame(int frame) { return stepEdge(frame, -2); }
 
 int arrowKey(int key, int modifier) {
     int last = gFrameCount - 1;

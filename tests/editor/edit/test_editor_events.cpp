@@ -72,6 +72,31 @@ TEST_F(EditorWindow, StepButtonsMoveAndTheThirdUseRemindsOfTheArrowsOnce) {
     EXPECT_EQ(gFirstEditorSession, 0);
 }
 
+// A step move that does nothing must leave the shown frame's instructions
+// listed: "Set", "-", "+" and the Advanced text act on that list.
+TEST_F(EditorWindow, AStepMoveThatGoesNowhereKeepsTheShownFramesInstructions) {
+    const struct {
+        int frame;
+        const char* button;   // null: the Left key
+    } moves[] = {{0, "<"}, {0, nullptr}, {7, ">"}};
+    start();
+    for (const auto& m : moves) {
+        gCurrEditFrame = m.frame;
+        drawEditor(m.frame, 0);
+        EXPECT_EQ(m.button ? press(m.button) : key(LEFT), 1) << m.frame;
+        ASSERT_EQ(gCurrEditFrame, m.frame);
+        ASSERT_NE(gCurrInstrList[0], -1);
+        for (int i = 0; gCurrInstrList[i] != -1; i++)
+            EXPECT_EQ(gInstrData[gCurrInstrList[i]].frame, m.frame) << (m.button ? m.button : "Left");
+    }
+    gCurrEditFrame = 0;
+    drawEditor(0, 0);
+    press("<");
+    EXPECT_EQ(press("+"), 11);
+    EXPECT_EQ(gInstrData[0].left, 400) << "frame 0's 500 ms wait, one class faster";
+    EXPECT_EQ(gInstrData[1].type, 'L') << "frame 1's click untouched";
+}
+
 TEST_F(EditorWindow, AListRowShowsItsFrame) {
     start();
     key(RIGHT);
