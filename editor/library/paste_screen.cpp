@@ -103,6 +103,8 @@ int listPage(int W, int H)
         snprintf(gCurrDemoName, sizeof gCurrDemoName, "%.298s", sRows[k]);
         int other[2];
         loadedSize(syncFileAndMem(SFAM_LOAD), other);
+        // Without a crop of its own the current demo cannot be cut, so no
+        // demo is offered for it, not even one equally without a crop.
         if (size[0] < 1 || other[0] != size[0] || other[1] != size[1]) continue;
         if (count != k) memcpy(sRows[count], sRows[k], DEMO_LIST_ROW);
         count++;

@@ -109,8 +109,8 @@ void writeHTML5v3File()
     if (!page) pageFatal("PH2-002", path);
     html5SetPartialPage(part);
 
-    writeHTMLheader(page);
     gProgressDecaPercent = 40;
+    writeHTMLheader(page);
     const int hotspots = writeFrameBehavior(page);
     gProgressDecaPercent = 100;
     writeUserFunctions(page, hotspots);

@@ -268,6 +268,7 @@ function setDemoScales()
   if (!(gImageScale > 0.01)) gImageScale = 0.01 ;
   gCanvasSizeX = Math.floor(0.5 + gFrameSizeX * gImageScale) ;
   gCanvasSizeY = Math.floor(0.5 + gFrameSizeY * gImageScale) ;
+  // Whole pixels: a canvas placed at a half pixel is drawn blurred.
   gCanvasPosX = Math.floor((innerW - gCanvasSizeX) / 2) ;
   gCanvasPosY = gWindowPad ;
   can.width = gCanvasSizeX ;

@@ -121,6 +121,26 @@ TEST_F(Combine, SecondDemoFollowsTheFirstAndEveryFrameRebuilds)
     ASSERT_EQ(afterB.size(), folderB.size() + 2);
     EXPECT_TRUE(exists(demoDir("Second") + "/tmpFrameData.txt"));
     EXPECT_TRUE(exists(demoDir("Second") + "/tmpInstrData.txt"));
+    // Their lines: the second demo's rows already shifted past the first.
+    std::string frameLines, instrLines;
+    for (size_t j = 0; j < framesB.size(); j++) {
+        const FrameRecord& f = framesB[j];
+        std::string name = namesB[j];
+        std::replace(name.begin(), name.end(), ',', ' ');
+        frameLines += name + "," + std::to_string(f.frameNumber + recordsA) + "," +
+                      std::to_string(f.baseOffset + (int64_t)dmrA.size()) + "," +
+                      std::to_string(f.recordOffset + (int64_t)dmrA.size()) + "," +
+                      std::to_string(notesB[j].size()) + "," + std::to_string(f.noteX) + "," +
+                      std::to_string(f.noteY) + "\r\n" + notesB[j] + "\r\n";
+    }
+    for (const InstrRecord& in : instrB) {
+        const int target = in.target < 0 ? in.target : in.target + 10;
+        for (int v : {in.frame + 10, target, in.type, in.left, in.top, in.right})
+            instrLines += std::to_string(v) + ",";
+        instrLines += std::to_string(in.bottom) + "\r\n";
+    }
+    EXPECT_EQ(readText(demoDir("Second") + "/tmpFrameData.txt"), frameLines);
+    EXPECT_EQ(readText(demoDir("Second") + "/tmpInstrData.txt"), instrLines);
     afterB.erase(std::remove_if(afterB.begin(), afterB.end(),
                                 [](const auto& e) { return e.first.rfind("tmp", 0) == 0; }),
                  afterB.end());
