@@ -15,6 +15,7 @@
 static const int kScreenOrder[] = {10, 20, 30, 35, 40, 50};
 static const int kVersion = 162;
 
+// A cut working-folder path would name some other folder for every file.
 static void failPathTooLong() {
     pal_Alert(1, "Path Too Long",
               "The folder holding Vantorile has a path too long to be used. Please move it to a "

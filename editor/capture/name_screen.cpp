@@ -154,6 +154,9 @@ int pressOK()
 void trimNewDemoName(const char* typed, char* out, int size)
 {
     if (size <= 0) return;
+    // Removing the leading blanks never cuts the name at an odd byte: such a
+    // byte stays in, so the name rules refuse it rather than a silently
+    // shortened name being accepted.
     while (*typed == ' ') typed++;
     // Trimmed on the whole text before it is cut to size, so that a long
     // text never shrinks to a short valid name.
