@@ -93,6 +93,25 @@ TEST_F(Trim, DropsTheEndOfTheCaptureAndDemotesStrayClicks) {
     }
 }
 
+TEST_F(Trim, ClickBoxesGrowByThreeButNotPastTheCrop) {
+    // No recording lies behind these tables, so nothing is refitted or
+    // thinned: only the growth moves the boxes.
+    fill({{'L', kIn, 50, 0, 11, 23, 106, 98},
+          {'T', kIn, 50, 1000},
+          {'L', kIn, 50, 2000, 40, 40, 60, 60},
+          {'T', kIn, 50, 3000},
+          {'L', kIn, 50, 4000}});   // the pause click
+    gCropSize[0] = 10, gCropSize[1] = 20, gCropSize[2] = 100, gCropSize[3] = 80;
+    completeAbstractionBackground();
+    ASSERT_EQ(gFrameCount, 4);
+    auto rect = [](int i) {
+        const InstrRecord& in = gInstrData[i];
+        return std::vector<int>({in.left, in.top, in.right, in.bottom});
+    };
+    EXPECT_EQ(rect(0), std::vector<int>({10, 20, 109, 99}));   // held at the crop's edges
+    EXPECT_EQ(rect(2), std::vector<int>({37, 37, 63, 63}));
+}
+
 class Finalize : public AbstractTest {
 protected:
     std::vector<std::string> names() {
@@ -249,7 +268,9 @@ TEST_F(Whole, AWalkThroughBecomesClicksMouseoversAndWaits) {
     EXPECT_EQ(leaves, 1);
     // The second click of the double click only waits.
     int dbl = frameOf(13);
-    if (dbl >= 0) EXPECT_EQ(gInstrData[dbl].type, 'T');
+    if (dbl >= 0) {
+        EXPECT_EQ(gInstrData[dbl].type, 'T');
+    }
     // The blinking caret keeps two of its five frames at most.
     int caretFrames = 0;
     for (int n = 5; n <= 9; n++) caretFrames += frameOf(n) >= 0;
