@@ -80,12 +80,23 @@ void clearCorners(unsigned char* rgba, int w, int h)
     }
 }
 
+// The trace shows the note as the guide's reader sees its lines.
+void traceNote(const char* note)
+{
+    putchar('+');
+    for (const char* p = note; *p; p++) {
+        if (*p == '\n') fputs("<BR>", stdout);
+        else putchar(*p);
+    }
+    putchar('+');
+}
+
 void writeStep(FILE* f, int frame, int step, unsigned char* rgba)
 {
     fprintf(f, "<BR><BR><BR><BR><H3 style=\"page-break-before:always;\">Step %d</H3>\r\n", step);
     char note[DEMO_TEXT_BYTES];
     if (demoGetTextValue((int)gFrameData[frame].noteText, note) != 0) note[0] = 0;
-    printf("+%s+", note);
+    traceNote(note);
     guideWriteEscaped(f, note);
     fputs("<BR><BR>\r\n", f);
 

@@ -146,7 +146,12 @@ public:
 TEST_F(Guide, OneEscapedSectionAndPictureForEveryAnnotatedStep)
 {
     makeDemo(0);
+    ::testing::internal::CaptureStdout();
     const std::string html = runGuide("Tour Guide", "First line\nSecond <line>\nThird");
+    // Each step's note is traced as converted: its line feeds as "<BR>".
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                  "+Press <b>Save</b> & \"go\"<BR>then wait++Wait, then click+++"),
+              std::string::npos);
 
     EXPECT_EQ(html.find("<!DOCTYPE HTML>\r\n<HEAD>\r\n<META CHARSET=\"UTF-8\">\r\n"), 0u);
     EXPECT_NE(html.find("<TITLE>Tour Guide - Vantorile Demo Guide</TITLE>"), std::string::npos);
