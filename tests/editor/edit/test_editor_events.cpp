@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "editor/demo_file.h"
+#include "editor/edit/editor_help.h"
 #include "editor/edit/instruction_text.h"
 #include "support/demo_checker.h"
 
@@ -365,6 +366,50 @@ TEST_F(EditorWindow, AMissingRecordingEndsTheProgram) {
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", "NoSuchDemo");
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
     EXPECT_NE(alertLogText().find("Fatal Editor Error\tErr E42"), std::string::npos);
+}
+
+
+
+// The buttons and Control keys that lead to the help, import and export
+// screens, and the diagnostics that draw over the editor without a redraw.
+TEST_F(EditorWindow, HelpImportExportAndDiagnosticsAreReachedByTheirButtonsAndKeys) {
+    start();
+    EXPECT_EQ(press("Help"), 1);
+    EXPECT_EQ(gpal_CurrentEventHandler, editHelpHandler);
+    pal_TestDetach();
+
+    // The import screen checks the range first: with empty range fields it
+    // says so and hands back to the editor, which shows it was reached.
+    const int importKeys[] = {0, 'I'};   // 0: the "ImportPNG" button
+    for (int k : importKeys) {
+        alertLogStart();
+        start();
+        EXPECT_EQ(k ? key(k, 2) : press("ImportPNG"), 1);
+        EXPECT_NE(alertLogText().find("No 'From Frame#'"), std::string::npos) << alertLogText();
+        pal_TestDetach();
+    }
+
+    const int exportKeys[] = {0, 'E'};   // 0: the "ExportPNG" button
+    for (int k : exportKeys) {
+        start();
+        std::string png = std::string(gDemoFilePath) + gCurrDemoName + "/" +
+                          std::to_string(gFrameData[gCurrEditFrame].frameNumber) + ".png";
+        remove(png.c_str());
+        EXPECT_EQ(k ? key(k, 2) : press("ExportPNG"), 11);
+        EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+        FILE* f = fopen(png.c_str(), "rb");
+        EXPECT_NE(f, nullptr) << png;
+        if (f) fclose(f);
+        pal_TestDetach();
+    }
+
+    const int drawOnlyKeys[] = {'D', 'M'};
+    for (int k : drawOnlyKeys) {
+        start();
+        EXPECT_EQ(key(k, 2), 11) << (char)k;
+        EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler) << (char)k;
+        pal_TestDetach();
+    }
 }
 
 }  // namespace
