@@ -57,11 +57,15 @@ void joinPath(char* out, const char* a, const char* b, const char* c = "")
 
 void putInPlace(const char* temp, const char* final, int kind)
 {
-    if (kind == TEMP_FOLDER)
+    bool placed;
+    if (kind == TEMP_FOLDER) {
+        // A folder is never renamed over one that holds entries.
         pal_DeleteDirectory(final, 2);
-    else
-        remove(final);    // Windows does not rename over a file
-    if (rename(temp, final) != 0) outputFail("Unwrap Error 026");
+        placed = rename(temp, final) == 0;
+    } else {
+        placed = pkgReplaceFile(temp, final);
+    }
+    if (!placed) outputFail("Unwrap Error 026");
     gUnwrapTempKind = TEMP_NONE;
 }
 

@@ -8,6 +8,7 @@
 #include "editor/edit/diagnostics.h"
 #include "editor/editor_globals.h"
 #include "engine/demo_model.h"
+#include "engine/recording.h"
 #include "engine/frame_rebuild.h"
 
 bool frameDifferenceRect(const unsigned char* a, const unsigned char* b, int w, int h,
@@ -57,10 +58,10 @@ void reportFrameDelta()
     const int w = gCropSize[2], h = gCropSize[3];
     if (w <= 0 || h <= 0) return;
     char dmr[DEMO_PATH_BYTES];
-    int n = snprintf(dmr, sizeof dmr, "%s%s/%s.DMR", gDemoFilePath, gCurrDemoName, gCurrDemoName);
+    const bool named = recDemoFilePath(dmr, gCurrDemoName, ".DMR") == 0;
     const PalRect crop = {gCropSize[0], gCropSize[1], w, h};
     std::vector<unsigned char> before((size_t)w * h * 3), shown((size_t)w * h * 3);
-    if (n <= 0 || n >= (int)sizeof dmr || !rebuild(dmr, index - 1, crop, before.data()) ||
+    if (!named || !rebuild(dmr, index - 1, crop, before.data()) ||
         !rebuild(dmr, index, crop, shown.data())) {
         pal_Alert(0, "Frame Delta Fail", "A frame cannot be rebuilt from the recording");
         return;

@@ -23,8 +23,7 @@ void drawMouseLocation()
     const int index = gCurrEditFrame;
     if (index < 0 || index >= gFrameCount) return;
     char dmr[DEMO_PATH_BYTES];
-    int n = snprintf(dmr, sizeof dmr, "%s%s/%s.DMR", gDemoFilePath, gCurrDemoName, gCurrDemoName);
-    FILE* f = n > 0 && n < (int)sizeof dmr ? fopen(dmr, "rb") : nullptr;
+    FILE* f = recDemoFilePath(dmr, gCurrDemoName, ".DMR") == 0 ? fopen(dmr, "rb") : nullptr;
     CaptureRecord rec;
     char line[REC_LINE_MAX + 1];
     bool ok = f && fseeko(f, gFrameData[index].recordOffset, SEEK_SET) == 0 &&

@@ -8,6 +8,7 @@
 #include "editor/screens.h"
 #include "engine/boxes_notes.h"
 #include "engine/demo_model.h"
+#include "engine/recording.h"
 #include "engine/frame_rebuild.h"
 
 namespace {
@@ -38,9 +39,7 @@ void drawFrameImage(int frame) {
 
     bool known = frame >= 0 && frame < gFrameCount;
     char path[DEMO_PATH_BYTES];
-    int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName,
-                     ".DMR");
-    if (known && n > 0 && n < (int)sizeof path && bufferPresent(1))
+    if (known && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 && bufferPresent(1))
         demoRecFrameCroppedToPALbuff(path, gFrameData[frame].baseOffset,
                                      gFrameData[frame].recordOffset, 1);
     demoLoadFrameInstructionsToMemory(frame);

@@ -21,6 +21,7 @@
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
+#include "engine/recording.h"
 
 int gFirstEditorSession = 1;
 
@@ -31,9 +32,7 @@ bool is(const char* name, const char* label) { return strcmp(name, label) == 0; 
 // The captured screen's size from the first record of the frame recording.
 void readFrameSize() {
     char path[DEMO_PATH_BYTES];
-    int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName,
-                     ".DMR");
-    FILE* f = (n > 0 && n < (int)sizeof path) ? fopen(path, "rb") : nullptr;
+    FILE* f = recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 ? fopen(path, "rb") : nullptr;
     if (!f) {
         pal_Alert(1, "Fatal Editor Error", "Err E42");
         exit(0);

@@ -7,6 +7,7 @@
 #include "editor/edit/editor_window.h"
 #include "editor/edit/frame_export.h"
 #include "engine/demo_model.h"
+#include "engine/recording.h"
 #include "engine/frame_image.h"
 #include "engine/frame_rebuild.h"
 
@@ -18,8 +19,7 @@ int writeFramePng(int index, const char* path)
     const int w = gCropSize[2], h = gCropSize[3];
     if (w <= 0 || h <= 0) return 0;
     char dmr[DEMO_PATH_BYTES];
-    int n = snprintf(dmr, sizeof dmr, "%s%s/%s.DMR", gDemoFilePath, gCurrDemoName, gCurrDemoName);
-    if (n <= 0 || n >= (int)sizeof dmr) return 0;
+    if (recDemoFilePath(dmr, gCurrDemoName, ".DMR") != 0) return 0;
     unsigned char* rgba = (unsigned char*)malloc((size_t)w * (size_t)h * 4);
     if (!rgba) return 0;
     // A frame the recording cannot give is a failure, not a picture of

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "editor/edit/frame_table_edits.h"
-#include "editor/edit/frame_table_internal.h"
+#include "editor/edit/step_edits_tables.h"
 #include "engine/demo_model.h"
 #include "engine/recording.h"
 #include "platform/pal.h"
@@ -16,7 +16,7 @@ namespace {
 // pair: the mouseover frame becomes a plain short wait.
 void breakMouseoverPair(int prev, int P)
 {
-    int first = frameTableFirstInstr(prev);
+    int first = editFirstInstrOf(prev);
     if (first < 0 || gInstrData[first].type != 'M') return;
     int back = -1;
     for (int r = 0; r < gInstrCount; r++) {
@@ -29,7 +29,7 @@ void breakMouseoverPair(int prev, int P)
     demoUpdateTextValue((int)gFrameData[prev].nameText, "wait");  // refuses slots outside the store
     gInstrData[first].type = 'T';
     gInstrData[first].left = 500;
-    frameTableRemoveInstrAt(back);
+    editRemoveInstr(back);
     char text[80];
     snprintf(text, sizeof text, "Mouseover was removed from frame %lld",
              (long long)gFrameData[prev].frameNumber);

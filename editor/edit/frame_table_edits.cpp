@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/edit/frame_table_internal.h"
+#include "editor/edit/step_edits_tables.h"
 #include "engine/demo_model.h"
 
 // Instruction order is priority, so the survivors close up without being
@@ -29,57 +30,16 @@ void frameTableRemoveAt(int i)
     }
 }
 
-void frameTableRemoveInstrAt(int r)
-{
-    memmove(&gInstrData[r], &gInstrData[r + 1], sizeof(InstrRecord) * (size_t)(gInstrCount - 1 - r));
-    gInstrCount--;
-}
-
-int frameTableFirstInstr(int frame)
-{
-    for (int r = 0; r < gInstrCount; r++)
-        if (gInstrData[r].frame == frame) return r;
-    return -1;
-}
-
-bool frameTableNameIs(int frame, const char* text)
-{
-    char name[DEMO_TEXT_BYTES];
-    demoGetTextValue((int)gFrameData[frame].nameText, name);  // "" unless a valid slot in use
-    return strcmp(name, text) == 0;
-}
-
-namespace {
-
-// Name slots are shared as well as notes (a name written in place shows on
-// every frame holding its slot), so a slot is only freed when nothing else
-// in the demo refers to it any more.
-bool slotUsedElsewhere(int64_t slot, int except)
-{
-    if (gHeaderCount > 0 && gHeaderData[0] == slot) return true;
-    for (int f = 0; f < gFrameCount; f++) {
-        if (f == except) continue;
-        if (gFrameData[f].nameText == slot || gFrameData[f].noteText == slot) return true;
-    }
-    return false;
-}
-
-void freeSlotIfUnused(int64_t slot, int except)
-{
-    if (slot < DEMO_TEXT_FIRST || slot > DEMO_TEXT_LAST) return;
-    if (!slotUsedElsewhere(slot, except)) demoDeleteTextValue((int)slot);
-}
-
-}  // namespace
-
 void deleteFrame(int index)
 {
     if (gFrameCount < 2) return;
     if (index < 0 || index >= gFrameCount) return;
     const int64_t name = gFrameData[index].nameText;
     const int64_t note = gFrameData[index].noteText;
-    freeSlotIfUnused(name, index);
-    if (note > 0 && note != name) freeSlotIfUnused(note, index);
+    // Name slots are shared as well as notes (a name written in place shows
+    // on every frame holding its slot), so each goes only when unused.
+    editGiveUpSlot(name, index);
+    if (note > 0 && note != name) editGiveUpSlot(note, index);
     frameTableRemoveAt(index);
 }
 
@@ -87,12 +47,7 @@ HiddenFrame hideFrameAndRemoveInstructions(int index, int frameNumber)
 {
     if (gFrameCount <= 0) return {-1, 0};
     if (index == -1) {
-        for (int f = 0; f < gFrameCount; f++) {
-            if (gFrameData[f].frameNumber == (int64_t)frameNumber) {
-                index = f;
-                break;
-            }
-        }
+        index = editVisibleFrame(frameNumber);
         if (index == -1) return {-1, gInstrCount};
     }
     // An index from outside the table, or the demo's only frame, would leave
@@ -101,11 +56,11 @@ HiddenFrame hideFrameAndRemoveInstructions(int index, int frameNumber)
 
     // The click frame's way back to a hidden mouseover frame would lead to
     // whatever frame slides into its place.
-    if (index < gFrameCount - 1 && frameTableNameIs(index, "Mouseover") &&
-        frameTableNameIs(index + 1, "Click")) {
+    if (index < gFrameCount - 1 && editFrameNameIs(index, "Mouseover") &&
+        editFrameNameIs(index + 1, "Click")) {
         for (int r = 0; r < gInstrCount; r++) {
             if (gInstrData[r].frame == index + 1 && gInstrData[r].type == 'E') {
-                frameTableRemoveInstrAt(r);
+                editRemoveInstr(r);
                 break;
             }
         }

@@ -9,6 +9,7 @@
 #include "editor/demo_file.h"
 #include "editor/edit/editor_window.h"
 #include "editor/edit/image_import.h"
+#include "editor/edit/step_edits_tables.h"
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -38,13 +39,6 @@ int readFrameNumber(const char* text)
     return (int)v;
 }
 
-int visibleIndex(int frameNumber)
-{
-    for (int i = 0; i < gFrameCount; i++)
-        if (gFrameData[i].frameNumber == frameNumber) return i;
-    return -1;
-}
-
 // From and To of the editor's range fields; false after the alert.
 bool readRange(int* from, int* to)
 {
@@ -54,7 +48,7 @@ bool readRange(int* from, int* to)
         return false;
     }
     *from = readFrameNumber(text);
-    int fromIndex = visibleIndex(*from);
+    int fromIndex = editVisibleFrame(*from);
     if (fromIndex < 0) {
         pal_Alert(0, "Bad 'From Frame#'", "'From frame#' must be a visible frame");
         return false;
@@ -63,7 +57,7 @@ bool readRange(int* from, int* to)
         *to = *from;
     else
         *to = readFrameNumber(text);
-    int toIndex = visibleIndex(*to);
+    int toIndex = editVisibleFrame(*to);
     if (toIndex < 0) {
         pal_Alert(0, "Bad 'To Frame#'", "'To frame#' must be a visible frame");
         return false;

@@ -38,10 +38,7 @@ char gExportListingTemp[PAL_PATH_MAX + sizeof kPartSuffix];
 // Renames a finished temporary file over its final name.
 bool moveIntoPlace(const char* temp, const char* path)
 {
-#ifdef _WIN32
-    remove(path);  // rename does not replace an existing file there
-#endif
-    if (rename(temp, path) == 0) return true;
+    if (pkgReplaceFile(temp, path)) return true;
     remove(temp);
     return false;
 }

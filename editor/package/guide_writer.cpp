@@ -15,6 +15,7 @@
 #include "engine/frame_image.h"
 #include "engine/frame_rebuild.h"
 #include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
 #include "engine/recording.h"
 #include "platform/pal.h"
@@ -203,10 +204,7 @@ void doCreateGuide()
 
     bool ok = fflush(f) == 0 && ferror(f) == 0;
     ok = fclose(f) == 0 && ok;
-#ifdef _WIN32
-    if (ok) remove(path);  // rename does not replace an existing file there
-#endif
-    if (!ok || rename(temp, path) != 0) {
+    if (!ok || !pkgReplaceFile(temp, path)) {
         remove(temp);
         guideFatal(path);
     }

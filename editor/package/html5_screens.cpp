@@ -11,6 +11,7 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/package/html5_page.h"
+#include "editor/package/package_screen_start.h"
 #include "editor/package/package_screens.h"
 #include "editor/progress_band.h"
 #include "editor/screens.h"
@@ -78,9 +79,7 @@ int pressOK()
     if (n > 0 && n < (int)sizeof folder) pal_FindOrCreateDirectory(folder);
     pal_GetMarkedTextEditBounded("PackageNotesEditBox", gPackageNotes, (int)sizeof gPackageNotes);
 
-    pal_UnmarkAllClickableRects();
-    pal_DisableAllTimers();
-    drawEditorBackground(0, gpal_WinSize[0], gpal_WinSize[1]);
+    clearPackageScreen(gpal_WinSize[0], gpal_WinSize[1]);
     char text[PAL_TEXTHOLDER + 64];
     snprintf(text, sizeof text, "Packaging to '%s' in progress - please wait...", gPackageName);
     pag_DrawTextOnBuff(0, -1, 160, text, 3, kWhite);
@@ -102,19 +101,12 @@ int pressOK()
 
 void drawProgress(int step, int p)
 {
-    char text[96];
-    if (step == 4) {
-        snprintf(text, sizeof text, "Creating Package: %.1f %%", p / 10.0);
-    } else {
-        double v;
-        switch (step) {
-        case 1: v = p / 100.0; break;
-        case 2: v = 10 + p / 100.0; break;
-        case 3: v = 20 + 0.98 * p; break;
-        default: v = p; break;
-        }
-        snprintf(text, sizeof text, "Package Prep (step 1 of 2) - %.1f %% complete", v / 10);
+    if (step != 4) {
+        drawPackagePrepProgress(step, p);
+        return;
     }
+    char text[96];
+    snprintf(text, sizeof text, "Creating Package: %.1f %%", p / 10.0);
     drawProgressBand(text);
 }
 
@@ -187,11 +179,7 @@ int packageHTML5v3CompleteHandler(PalEvent* event, char* name)
 {
     switch (event->code) {
     case PAL_EV_INIT: {
-        const int W = event->x, H = event->y;
-        setPackagingTitle();
-        pal_UnmarkAllClickableRects();
-        pal_DisableAllTimers();
-        drawEditorBackground(0, W, H);
+        startPackageScreen("Vantorile Halvorn - Packaging ", event->x, event->y);
         char text[PAL_TEXTHOLDER + 64];
         snprintf(text, sizeof text, "HTML Package of '%s' ", gPackageName);
         pag_DrawTextOnBuff(0, -1, 175, text, 3, kWhite);

@@ -31,3 +31,5 @@ void startPackageWorker(void (*worker)());
 // %.1f %% complete", the three steps weighted so that the row pool fills
 // 2 % to 100 %.
 void drawPackagePrepProgress();
+// The same line for a step and progress the caller has already read.
+void drawPackagePrepProgress(int step, int progress);

@@ -217,11 +217,11 @@ int step1(PalEvent* event, char* name, bool keynote)
 
 }  // namespace
 
-void drawPackagePrepProgress()
+void drawPackagePrepProgress(int step, int progress)
 {
-    double p = gProgressDecaPercent;
+    double p = progress;
     double v;
-    switch (gPackageStepNumber) {
+    switch (step) {
     case 1: v = p * 10 / 1000; break;
     case 2: v = p * 10 / 1000 + 10; break;
     case 3: v = p * 980 / 1000 + 20; break;
@@ -230,6 +230,11 @@ void drawPackagePrepProgress()
     char text[80];
     snprintf(text, sizeof text, "Package Prep (step 1 of 2) - %.1f %% complete", v / 10);
     drawProgressBand(text);
+}
+
+void drawPackagePrepProgress()
+{
+    drawPackagePrepProgress(gPackageStepNumber, gProgressDecaPercent);
 }
 
 int packageStep1Handler(PalEvent* event, char* name)

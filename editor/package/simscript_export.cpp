@@ -9,6 +9,7 @@
 
 #include "editor/package/simscript_screens.h"
 #include "engine/demo_model.h"
+#include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
 #include "platform/pal.h"
 
@@ -134,10 +135,7 @@ void exportFullSim1()
 
     bool ok = fflush(f) == 0 && ferror(f) == 0;
     ok = fclose(f) == 0 && ok;
-#ifdef _WIN32
-    if (ok) remove(path);  // rename does not replace an existing file there
-#endif
-    if (!ok || rename(temp, path) != 0) {
+    if (!ok || !pkgReplaceFile(temp, path)) {
         remove(temp);
         exportFailed();
     }

@@ -80,7 +80,9 @@ namespace {
 
 int64_t copyChunks(FILE* in, FILE* out, int64_t size, std::atomic<int>* progress, int* err)
 {
-    std::vector<unsigned char> buf(size < WRAP_COPY_CHUNK ? (size_t)size : (size_t)WRAP_COPY_CHUNK);
+    // Sized to the piece; a size below 1 copies nothing and needs no buffer.
+    const int64_t cap = size < 1 ? 0 : size < WRAP_COPY_CHUNK ? size : (int64_t)WRAP_COPY_CHUNK;
+    std::vector<unsigned char> buf((size_t)cap);
     int64_t done = 0;
     *err = PAY_OK;
     while (done < size) {

@@ -37,6 +37,14 @@ int64_t pkgFileSize(const char* path)
     return size;
 }
 
+bool pkgReplaceFile(const char* from, const char* to)
+{
+#ifdef _WIN32
+    remove(to);
+#endif
+    return rename(from, to) == 0;
+}
+
 void pkgPutBE32(unsigned char* p, uint32_t v)
 {
     p[0] = (unsigned char)(v >> 24);

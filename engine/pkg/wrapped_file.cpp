@@ -21,17 +21,6 @@
 
 namespace {
 
-// Moves the checked file over the old one. POSIX rename replaces in one step,
-// so a failure leaves the old file; the Windows runtime will not rename over
-// an existing file, so there the old one goes first.
-bool replaceFile(const char* from, const char* to)
-{
-#ifdef _WIN32
-    remove(to);
-#endif
-    return rename(from, to) == 0;
-}
-
 enum { WRAP_ERR_MISSING = -20, WRAP_ERR_LIMIT = -21, WRAP_ERR_CHECK = -22, WRAP_ERR_NAME = -23 };
 
 const char* baseName(const char* path)
@@ -127,7 +116,7 @@ int writeWrappedFile(const char* program, const char* const* pieces, int count, 
                  (long long)got, (long long)total);
         return WRAP_ERR_CHECK;
     }
-    if (!replaceFile(tmp, outPath)) {
+    if (!pkgReplaceFile(tmp, outPath)) {
         remove(tmp);
         snprintf(why, whySize, "%s cannot be renamed into place", baseName(outPath));
         return WRAP_ERR_CHECK;
@@ -191,7 +180,7 @@ int writeOnePackageFile(const char* program, const char* const* pieces, int coun
                  (long long)got, (long long)total);
         return pkgRefuse(WRAP_ERR_CHECK, why);
     }
-    if (!replaceFile(tmp, outPath)) {
+    if (!pkgReplaceFile(tmp, outPath)) {
         remove(tmp);
         snprintf(why, sizeof why, "%s cannot be renamed into place", baseName(outPath));
         return pkgRefuse(WRAP_ERR_CHECK, why);

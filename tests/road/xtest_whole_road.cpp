@@ -130,21 +130,8 @@ protected:
     // ------------------------------------------------------------ the captured application
 
     void openOwnWindow() {
-        XSetWindowAttributes a;
-        a.background_pixel = kColourA;
-        a.border_pixel = 0;
-        a.event_mask = ButtonPressMask | ButtonReleaseMask | ExposureMask;
-        own = XCreateWindow(dpy, DefaultRootWindow(dpy), kWinX, kWinY, kWinW, kWinH, 0, CopyFromParent,
-                            InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &a);
-        XStoreName(dpy, own, "Road Target");
-        XSizeHints hints;
-        hints.flags = USPosition | PPosition;
-        hints.x = kWinX;
-        hints.y = kWinY;
-        XSetWMNormalHints(dpy, own, &hints);
-        XMapRaised(dpy, own);
-        gc = XCreateGC(dpy, own, 0, nullptr);
-        XSync(dpy, False);
+        own = xOpenPlacedWindow(dpy, kWinX, kWinY, kWinW, kWinH, kColourA, "Road Target",
+                                ButtonPressMask | ButtonReleaseMask | ExposureMask, &gc);
     }
     void closeOwnWindow() {
         if (!dpy) return;

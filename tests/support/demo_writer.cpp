@@ -157,6 +157,16 @@ bool demoWriteSmall(const std::string& workDir, const std::string& name, int fra
     return demoWrite(workDir, name, opt, out);
 }
 
+void demoFillTablesCropped(const GenRecording& rec, int cropX, int cropY, int cropW, int cropH)
+{
+    DemoWriterOptions opt;
+    opt.cropX = cropX;
+    opt.cropY = cropY;
+    opt.cropW = cropW;
+    opt.cropH = cropH;
+    demoFillTables(rec, opt);
+}
+
 DemoWriterOptions demoCroppedOptions(int frames, int width, int height, int cropX, int cropY,
                                      int cropW, int cropH)
 {

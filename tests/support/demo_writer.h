@@ -54,6 +54,8 @@ bool demoWriteSmall(const std::string& workDir, const std::string& name, int fra
 
 // Fills the tables for a recording as described above (no files written).
 void demoFillTables(const GenRecording& rec, const DemoWriterOptions& opt);
+// The same with the other options at their defaults and this crop.
+void demoFillTablesCropped(const GenRecording& rec, int cropX, int cropY, int cropW, int cropH);
 
 // A fresh empty folder for a test (under the system's temporary folder, with a
 // Demos/ folder inside), ending without "/"; removed when the test program ends.

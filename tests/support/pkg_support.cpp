@@ -20,6 +20,7 @@
 #include "engine/pkg/pkg_globals.h"
 #include "engine/pkg/row_pool.h"
 #include "engine/pkg/wrapped_file.h"
+#include "support/demo_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +166,22 @@ bool pkgTestWritePieceFiles()
     const int header = writeHeaderTmpFile();
     EXPECT_GE(header, 0) << "header";
     return header >= 0;
+}
+
+bool pkgTestPackTrip(const std::string& dir, int frames, WrittenDemo* demo)
+{
+    pkgTestMakeSystemFiles(dir);
+    pkgTestUseAlertLog(dir);
+    DemoWriterOptions opt;
+    opt.frames = frames;
+    opt.width = 160;
+    opt.height = 120;
+    const bool written = demoWrite(dir, "Trip", opt, demo);
+    EXPECT_TRUE(written) << "demo";
+    if (!written) return false;
+    snprintf(gPackageName, sizeof gPackageName, "Trip Demo");
+    gPlayerFlags[20] = 0;
+    return pkgTestWritePieceFiles();
 }
 
 std::string pkgTestWrapDemo(const std::string& wrapper, const std::string& demoFolder,

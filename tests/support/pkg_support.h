@@ -14,6 +14,7 @@
 #include <vector>
 
 struct WrapInfo;
+struct WrittenDemo;
 
 std::vector<unsigned char> pkgTestRead(const std::string& path);
 bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes);
@@ -50,6 +51,12 @@ void pkgTestReferencePool(const std::string& dmrPath, std::vector<unsigned char>
 // compressed by references to any earlier row, and the header. False at the
 // first step that fails (and says which).
 bool pkgTestWritePieceFiles();
+
+// What the wrapping tests start from: stand-in system files and the alert
+// log in dir, a demo "Trip" of that many frames at 160 x 120 written there,
+// packaged as "Trip Demo" (no splash flag) with its piece files written.
+// False at the first step that fails (and says which).
+bool pkgTestPackTrip(const std::string& dir, int frames, WrittenDemo* demo);
 
 // Wraps the four package pieces those steps leave in demoFolder (header,
 // pointer table, compressed stack, flow data) and then the given programs

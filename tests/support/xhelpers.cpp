@@ -146,3 +146,25 @@ void xSendDeleteWindow(unsigned long window) {
     XSendEvent(d, window, False, NoEventMask, &e);
     XFlush(d);
 }
+
+unsigned long xOpenPlacedWindow(Display* dpy, int x, int y, int w, int h, unsigned long background,
+                                const char* title, long eventMask, GC* gc) {
+    XSetWindowAttributes a;
+    a.background_pixel = background;
+    a.border_pixel = 0;
+    a.event_mask = eventMask;
+    unsigned long mask = CWBackPixel | CWBorderPixel | (eventMask ? CWEventMask : 0);
+    Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, w, h, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, mask, &a);
+    XStoreName(dpy, win, title);
+    // Placed where it was asked for, as an application window would be.
+    XSizeHints hints;
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(dpy, win, &hints);
+    XMapRaised(dpy, win);
+    *gc = XCreateGC(dpy, win, 0, nullptr);
+    XSync(dpy, False);
+    return win;
+}

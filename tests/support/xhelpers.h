@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+// Xlib's Display and GC, for the callers' own connection.
+struct _XDisplay;
+struct _XGC;
+
 // True when DISPLAY is set and the server answers (xtests skip otherwise).
 bool xDisplayAvailable();
 
@@ -33,3 +37,9 @@ int xPointInsideShape(unsigned long window, int x, int y);
 
 // Asks the window to close, as a window manager's close box does.
 void xSendDeleteWindow(unsigned long window);
+
+// A plain window of that background opened on dpy where an application asks
+// to be placed (x, y on the root, its inside w x h), named title, mapped and
+// raised; *gc draws in it. eventMask 0 selects no events. Returns its id.
+unsigned long xOpenPlacedWindow(_XDisplay* dpy, int x, int y, int w, int h, unsigned long background,
+                                const char* title, long eventMask, _XGC** gc);

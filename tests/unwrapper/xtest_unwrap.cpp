@@ -66,17 +66,8 @@ protected:
         dir = demoTestDir("xunwrap");
         home = dir + "/Users/x/Downloads/";
         fs::create_directories(home);
-        pkgTestMakeSystemFiles(dir);
-        pkgTestUseAlertLog(dir);
-        DemoWriterOptions opt;
-        opt.frames = 10;
-        opt.width = 160;
-        opt.height = 120;
         WrittenDemo demo;
-        ASSERT_TRUE(demoWrite(dir, "Trip", opt, &demo));
-        snprintf(gPackageName, sizeof gPackageName, "Trip Demo");
-        gPlayerFlags[20] = 0;
-        ASSERT_TRUE(pkgTestWritePieceFiles());
+        ASSERT_TRUE(pkgTestPackTrip(dir, 10, &demo));
         const std::string f = demo.folder;
         headAndLines = pkgTestRead(f + "tmpHeadDat.tmp").size() + pkgTestRead(f + "tmpLinesDat.tmp").size();
         for (const char* piece : {"tmpHeadDat.tmp", "tmpLinesDat.tmp", "tmpStackDat.tmp", "tmpFlowDat.tmp"}) {

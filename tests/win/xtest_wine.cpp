@@ -445,17 +445,8 @@ TEST_F(WineTest, WrappedFileUnwrapsIntoAPresenterThatOpens)
     const std::string dir = demoTestDir("winwrap");
     const std::string home = gWork + "/recipient/";
     ASSERT_EQ(system(("mkdir -p '" + home + "'").c_str()), 0);
-    pkgTestMakeSystemFiles(dir);
-    pkgTestUseAlertLog(dir);
-    DemoWriterOptions opt;
-    opt.frames = 6;
-    opt.width = 160;
-    opt.height = 120;
     WrittenDemo demo;
-    ASSERT_TRUE(demoWrite(dir, "Trip", opt, &demo));
-    snprintf(gPackageName, sizeof gPackageName, "Trip Demo");
-    gPlayerFlags[20] = 0;
-    ASSERT_TRUE(pkgTestWritePieceFiles());
+    ASSERT_TRUE(pkgTestPackTrip(dir, 6, &demo));
     const std::string wrapped = home + "Trip Demo Windows.exe";
     ASSERT_EQ(pkgTestWrapDemo(sys + "BHX", demo.folder, {sys + "KRX"}, "Trip Demo", wrapped), "");
 

@@ -137,21 +137,7 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
     void openOwnWindow() {
-        XSetWindowAttributes a;
-        a.background_pixel = kColourA;
-        a.border_pixel = 0;
-        own = XCreateWindow(dpy, DefaultRootWindow(dpy), kWinX, kWinY, kWinW, kWinH, 0,
-                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &a);
-        XStoreName(dpy, own, "capture target");
-        // Placed where it was asked for, as an application window would be.
-        XSizeHints hints;
-        hints.flags = USPosition | PPosition;
-        hints.x = kWinX;
-        hints.y = kWinY;
-        XSetWMNormalHints(dpy, own, &hints);
-        XMapRaised(dpy, own);
-        gc = XCreateGC(dpy, own, 0, nullptr);
-        XSync(dpy, False);
+        own = xOpenPlacedWindow(dpy, kWinX, kWinY, kWinW, kWinH, kColourA, "capture target", 0, &gc);
     }
     void paint(const PalRect& screenRect, unsigned long rgb) {
         XSetForeground(dpy, gc, rgb);

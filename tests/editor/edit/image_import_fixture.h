@@ -149,12 +149,7 @@ protected:
         std::filesystem::create_directories(folder);
         ASSERT_TRUE(recgenWriteFile(rec, dmr));
         ASSERT_TRUE(writeBytes(folder + "Imp.DMW", Bytes()));
-        DemoWriterOptions opt;
-        opt.cropX = kCropX;
-        opt.cropY = kCropY;
-        opt.cropW = kCropW;
-        opt.cropH = kCropH;
-        demoFillTables(rec, opt);
+        demoFillTablesCropped(rec, kCropX, kCropY, kCropW, kCropH);
         snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", dir.c_str());
         snprintf(gCurrDemoName, DEMO_PATH_BYTES, "Imp");
         ASSERT_EQ(syncFileAndMem(SFAM_SAVE), 1);

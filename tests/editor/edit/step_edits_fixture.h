@@ -64,15 +64,7 @@ class StepDemo : public EditorWindow {
 protected:
     DemoWriterOptions options()
     {
-        DemoWriterOptions opt;
-        opt.frames = 8;
-        opt.width = kW;
-        opt.height = kH;
-        opt.cropX = kCropX;
-        opt.cropY = kCropY;
-        opt.cropW = kCropW;
-        opt.cropH = kCropH;
-        return opt;
+        return demoCroppedOptions(8, kW, kH, kCropX, kCropY, kCropW, kCropH);
     }
 
     // The layout above, from scratch (the recording on disk stays).

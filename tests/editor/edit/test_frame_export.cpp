@@ -74,12 +74,7 @@ protected:
                            fill(RECGEN_FULL, 0, 0, 0, 0, 0x0000FF, 20, -4)},
                           true, 1, 0x202020);
         ASSERT_TRUE(recgenWriteFile(rec, folder + "Shot.DMR"));
-        DemoWriterOptions opt;
-        opt.cropX = kCropX;
-        opt.cropY = kCropY;
-        opt.cropW = kCropW;
-        opt.cropH = kCropH;
-        demoFillTables(rec, opt);
+        demoFillTablesCropped(rec, kCropX, kCropY, kCropW, kCropH);
         snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", dir.c_str());
         snprintf(gCurrDemoName, DEMO_PATH_BYTES, "Shot");
         gEdSizes[0] = 400;

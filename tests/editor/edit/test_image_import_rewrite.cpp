@@ -175,12 +175,7 @@ TEST_F(ImportRewrite, ARecordLargerThanTheCropThatMissesTheRectangleIsRewrittenT
     // crop holds, but not the crop rows 34 and below (capture rows 40 on).
     rec = recgenBuild(kW, kH, {change(0, 0, 80, 40, 21), change(5, 5, 3, 3, 22)}, true, 1);
     ASSERT_TRUE(recgenWriteFile(rec, dmr));
-    DemoWriterOptions opt;
-    opt.cropX = kCropX;
-    opt.cropY = kCropY;
-    opt.cropW = kCropW;
-    opt.cropH = kCropH;
-    demoFillTables(rec, opt);
+    demoFillTablesCropped(rec, kCropX, kCropY, kCropW, kCropH);
     ASSERT_EQ(syncFileAndMem(SFAM_SAVE), 1);
 
     const Bytes image = painted(1, 10, 30, 20, 40);

@@ -21,6 +21,7 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
+#include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 
@@ -28,39 +29,14 @@ namespace {
 
 using namespace html5test;
 
-class Html5Screens : public ::testing::Test {
+class Html5Screens : public PackageScreenTest {
 protected:
-    std::string dir;
+    Html5Screens() : PackageScreenTest("html5_screens") {}
+
     WrittenDemo d;
 
-    void SetUp() override
-    {
-        pal_InitPAL();
-        dir = demoTestDir("html5_screens");
-        pkgTestMakeSystemFiles(dir);
-        pkgTestUseAlertLog(dir);
-    }
-    void TearDown() override
-    {
-        screenWaitFor([] { return gPackageWorkerRunning == 0; }, 60000);
-        pal_TestDetach();
-        pal_DisableAllTimers();
-    }
-
     // Frames 3 and 4 of this demo are out of every path.
-    void makeDemo(const char* name)
-    {
-        DemoWriterOptions opt;
-        opt.frames = 8;
-        opt.width = 48;
-        opt.height = 32;
-        ASSERT_TRUE(demoWrite(dir, name, opt, &d));
-        gInstrCount = 0;
-        for (int f : {0, 1, 3, 5, 6}) gInstrData[gInstrCount++] = {f, -1, 'T', 200, 0, 0, 0};
-        gInstrData[gInstrCount++] = {2, 5, 'L', 8, 6, 20, 14};
-        gInstrData[gInstrCount++] = {7, 0, 'L', 8, 6, 20, 14};
-        ASSERT_EQ(demoSaveDataFile(d.dmd.c_str()), 1);
-    }
+    void makeDemo(const char* name) { writeOffPathDemo(name, &d); }
 
     void openBrowserScreen(const char* demo)
     {

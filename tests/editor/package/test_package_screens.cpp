@@ -41,16 +41,7 @@ protected:
     WrittenDemo makeDemo(const char* name)
     {
         WrittenDemo d;
-        DemoWriterOptions opt;
-        opt.frames = 8;
-        opt.width = 48;
-        opt.height = 32;
-        EXPECT_TRUE(demoWrite(dir, name, opt, &d));
-        gInstrCount = 0;
-        for (int f : {0, 1, 3, 5, 6}) gInstrData[gInstrCount++] = {f, -1, 'T', 200, 0, 0, 0};
-        gInstrData[gInstrCount++] = {2, 5, 'L', 8, 6, 20, 14};
-        gInstrData[gInstrCount++] = {7, 0, 'L', 8, 6, 20, 14};
-        EXPECT_EQ(demoSaveDataFile(d.dmd.c_str()), 1);
+        writeOffPathDemo(name, &d);
         return d;
     }
 
