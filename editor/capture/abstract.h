@@ -69,6 +69,10 @@ struct AdjacentFrameInfo {
     int32_t caret;      // 1 when a new text caret was drawn
     int32_t caretX, caretY;
     int32_t boxLeft, boxTop, boxRight, boxBottom;
+    // Inclusive rectangle of every changed pixel against the frame before,
+    // -1 when the level is 0: tells a caret that blinks alone from text
+    // whose strokes land in the same cell while the rest of the screen moves.
+    int32_t changeLeft, changeTop, changeRight, changeBottom;
 };
 
 enum {

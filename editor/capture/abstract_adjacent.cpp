@@ -170,6 +170,36 @@ void findBox(const DiffMap& m, int64_t px64, int64_t py64, AdjacentFrameInfo* it
     }
 }
 
+// The changed pixels' rectangle, searched only inside dirty, where all of
+// them lie.
+bool rowChanged(const DiffMap& m, int y, int x0, int x1, int* first, int* last) {
+    int a = x0;
+    while (a <= x1 && !m.changed(a, y)) a++;
+    if (a > x1) return false;
+    int b = x1;
+    while (!m.changed(b, y)) b--;
+    *first = a;
+    *last = b;
+    return true;
+}
+
+void findChangeRect(const DiffMap& m, const int dirty[4], AdjacentFrameInfo* item) {
+    int left = m.w, right = -1, top = -1, bottom = -1;
+    for (int y = dirty[1]; y <= dirty[3]; y++) {
+        int a, b;
+        if (!rowChanged(m, y, dirty[0], dirty[2], &a, &b)) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        if (a < left) left = a;
+        if (b > right) right = b;
+    }
+    if (top < 0) return;
+    item->changeLeft = left;
+    item->changeTop = top;
+    item->changeRight = right;
+    item->changeBottom = bottom;
+}
+
 void clearItem(AdjacentFrameInfo* item, int frame) {
     item->frame = frame;
     item->mark = 0;
@@ -177,6 +207,7 @@ void clearItem(AdjacentFrameInfo* item, int frame) {
     item->caret = 0;
     item->caretX = item->caretY = -1;
     item->boxLeft = item->boxTop = item->boxRight = item->boxBottom = -1;
+    item->changeLeft = item->changeTop = item->changeRight = item->changeBottom = -1;
 }
 
 bool rebuildCrop(int frame, const PalRect* crop, unsigned char* out) {
@@ -317,6 +348,7 @@ int abstractGetAdjacentData(int first, int index, int count, AdjacentFrameInfo* 
             int level = (int)((double)g * 10000.0 / ((double)cw * (double)ch));
             item->level = level < 1 ? 1 : level;
             DiffMap m = {p.diff, cw, ch};
+            findChangeRect(m, p.dirty, item);
             findCaret(m, p.dirty, item);
             findBox(m, gFrameData[f].noteX - gCropSize[0], gFrameData[f].noteY - gCropSize[1], item);
         }

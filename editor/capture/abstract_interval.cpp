@@ -113,6 +113,20 @@ void findMouseover(Run& run) {
     click.bottom = it.boxBottom + gCropSize[1];
 }
 
+// Whether a frame changed more than the level-0 tolerance outside the
+// caret's cell. Only the changed rectangle is kept, so a change that spills
+// over the cell counts as outside: a caret run then ends early, and frames
+// are kept rather than thinned.
+bool changedOutsideCaretCell(const AdjacentFrameInfo& it, const AdjacentFrameInfo& caret) {
+    if (it.level == 0) return false;
+    if (it.changeLeft < 0) return true;
+    return it.changeLeft < caret.caretX - 2 || it.changeRight > caret.caretX + 23 ||
+           it.changeTop < caret.caretY - 2 || it.changeBottom > caret.caretY + 24;
+}
+
+// A caret counts as the same one only while nothing but its cell changes:
+// glyph strokes of scrolling text land in one cell far apart, and every
+// frame between them holds content.
 void markCaretRuns(Run& run) {
     const int n = run.n;
     const int end = run.instr(n - 1).type == 'M' ? n - 2 : n - 1;
@@ -120,6 +134,7 @@ void markCaretRuns(Run& run) {
         if (!run.item(k).caret || k >= end) continue;
         int count = 0, u = k;
         for (int m = k; m <= end; m++) {
+            if (m > k && changedOutsideCaretCell(run.item(m), run.item(k))) break;
             if (sameCaret(run.item(m), run.item(k))) {
                 count++;
                 u = m;

@@ -140,9 +140,11 @@ TEST_F(Adjacent, CarryingThePictureOverMatchesRebuildingEachFrame) {
             const AdjacentFrameInfo& a = items[k];
             const AdjacentFrameInfo& b = rebuilt[k];
             EXPECT_EQ(std::vector<int>({a.frame, a.level, a.caret, a.caretX, a.caretY, a.boxLeft, a.boxTop,
-                                        a.boxRight, a.boxBottom}),
+                                        a.boxRight, a.boxBottom, a.changeLeft, a.changeTop,
+                                        a.changeRight, a.changeBottom}),
                       std::vector<int>({b.frame, b.level, b.caret, b.caretX, b.caretY, b.boxLeft, b.boxTop,
-                                        b.boxRight, b.boxBottom}))
+                                        b.boxRight, b.boxBottom, b.changeLeft, b.changeTop,
+                                        b.changeRight, b.changeBottom}))
                 << seed << " frame " << k + 1;
         }
     }
@@ -225,6 +227,38 @@ TEST_F(Interval, BlinkingCaretKeepsOneFrameOfEachState) {
     EXPECT_EQ(waitOf(7), 500);
     EXPECT_EQ(waitOf(8), 500);
     EXPECT_EQ(waitOf(1), 100);
+}
+
+TEST_F(Interval, GlyphStrokesOfScrollingTextAreNotACaret) {
+    // A digit's stroke lands in the same cell line after line while the
+    // rest of the output moves: every frame holds content.
+    std::vector<RecGenStep> steps;
+    int64_t t = 0;
+    for (int line = 0; line < 6; line++) {
+        steps.push_back(paint(50, 20, 1, 12, 0x000000, t += 100));
+        steps.push_back(paint(10, 60 + line * 12, 150, 8, 0x202020 * (line % 3 + 1), t += 100));
+        steps.push_back(paint(50, 20, 1, 12, kGrey, t += 100));
+    }
+    steps.push_back(click(100, 100, t += 100));
+    run(200, 150, steps);
+    // Only the frame that the click repeats goes.
+    std::vector<int> kept;
+    for (int k = 0; k <= (int)steps.size(); k++)
+        if (k != (int)steps.size() - 1) kept.push_back(k);
+    EXPECT_EQ(frameNumbers(), kept);
+    EXPECT_EQ(waitOf(5), 100);
+}
+
+TEST_F(Interval, ChangedRectangleIsWhatChanged) {
+    load(200, 150, {paint(40, 30, 7, 5, 0x000000, 100), paint(40, 30, 7, 5, 0x000000, 200),
+                    paint(12, 90, 3, 2, 0xFFFFFF, 300)});
+    ASSERT_EQ(abstractGetAdjacentData(1, 0, 3, items), 0);
+    auto rect = [](const AdjacentFrameInfo& it) {
+        return std::vector<int>({it.changeLeft, it.changeTop, it.changeRight, it.changeBottom});
+    };
+    EXPECT_EQ(rect(items[0]), std::vector<int>({40, 30, 46, 34}));
+    EXPECT_EQ(rect(items[1]), std::vector<int>({-1, -1, -1, -1}));   // nothing changed
+    EXPECT_EQ(rect(items[2]), std::vector<int>({12, 90, 14, 91}));   // six pixels: level 1
 }
 
 TEST_F(Interval, VeryShortFramesMergeOnlyInLongerRuns) {
