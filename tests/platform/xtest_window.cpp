@@ -29,6 +29,7 @@ std::vector<Seen> gSeen;
 int gInitTimer = 0, gInitTimerMs = 0;   // a timer armed by the init event
 int gSlowTickMs = 0;                    // each tick keeps the handler this long
 std::atomic<int> gTicks{0};
+std::atomic<int> gDriverDone{0};        // the timers stop: a loop that reads nothing but ticks still ends
 std::atomic<int> gAlertReturned{-99}, gAlertShowingAfter{-1};
 PalRect gRect;
 std::atomic<int> gRectAsked{0};
@@ -74,6 +75,7 @@ int probeHandler(PalEvent* ev, char* name) {
         gRectAsked = 1;
         return 0;
     }
+    if (ev->code == 32 && gDriverDone) pal_DisableAllTimers();
     if (ev->code == 32 && gSlowTickMs > 0) {
         // Work that takes longer than the timer's interval.
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(gSlowTickMs);
@@ -99,6 +101,7 @@ protected:
         gInitTimer = gInitTimerMs = 0;
         gSlowTickMs = 0;
         gTicks = 0;
+        gDriverDone = 0;
     }
 
     // Runs a window on this thread while drive() works the X server from
@@ -110,6 +113,7 @@ protected:
             unsigned long win = (unsigned long)gpal_WinID;
             EXPECT_TRUE(xWaitViewable(win, 5000));
             drive(win);
+            gDriverDone = 1;
             post(LEAVE);
         });
         int result = pal_RunWindow(mode, x, y, w, h, title, probeHandler);
