@@ -24,6 +24,20 @@ void pal_ResetTimers();       // timers 1..5 off, no pending ticks (timers)
 // pal_MapKeyToEventCode turns its own key into the code and ends here.
 void pal_KeyEventFromCode(int code, int shift, int control, int command, PalEvent* event);
 
+// ---------------------------------------------------------------- alerts
+
+// One line of an alert's body: its bytes at body + start, len of them;
+// start -1 stands for the "..." line that ends a body too long to show.
+struct PalAlertLine {
+    int start, len;
+};
+
+// Lays the body out in lines at most width pixels wide in font; fills at
+// most maxLines lines and answers how many. When the body needs more, the
+// last of them is the "..." line.
+int pal_LayOutAlertBody(const char* body, int width, int font, PalAlertLine* lines,
+                        int maxLines);
+
 // ---------------------------------------------------------------- decoded events
 
 // One system event after the binding decoded it, before the shared dispatch
@@ -89,6 +103,7 @@ int64_t pal_TimerNowMs();                    // the timers' clock (monotonic, or
 int pal_TimerMsToNextDeadline();             // -1 when no timer is armed; 0 when one is due
 int pal_TimerCollectDue();                   // marks due timers pending (one tick each); count
 int pal_TimerTakePendingTick();              // a timer number with a pending tick (cleared), or 0
+int pal_TimerHasPendingTick();               // 1 when a tick is owed to the loop
 
 // ---------------------------------------------------------------- window state
 
@@ -110,6 +125,9 @@ void palsys_ShowWindow();                    // map, raise and focus
 void palsys_CloseWindow();                   // destroy if it still exists
 // Waits at most timeoutMs (-1: no limit) for one event and decodes it.
 void palsys_WaitNextEvent(PalSysEvent* out, int timeoutMs);
+// How many events wait for the loop right now (read from the connection
+// without blocking, posted ones included); decoding may merge some of them.
+int palsys_QueuedEventCount();
 // Thread-safe: queues an event for the window's loop and wakes it.
 void palsys_PostEvent(const PalEvent& ev);
 // Shows the alert window on the calling thread; returns when answered (0).

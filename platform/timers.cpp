@@ -104,3 +104,9 @@ int pal_TimerTakePendingTick() {
     }
     return 0;
 }
+
+int pal_TimerHasPendingTick() {
+    for (int n = 1; n <= 5; n++)
+        if (sPending[n]) return 1;
+    return 0;
+}

@@ -53,12 +53,20 @@ int pal_RunWindow(int mode, int x, int y, int width, int height, const char* tit
 
     PalEvent rec = {1, width, height, 0};
     char name[PAL_NAME_MAX] = "";
+    // Events that were already queued when a tick came due go first, as they
+    // would in a queue where the tick is posted behind them; a screen whose
+    // repeating timer keeps it busy for a whole interval still gets every
+    // click, key and repaint, one tick apart at most.
+    int queuedAhead = 0;
     for (;;) {
         PalSysEvent se;
         memset(&se, 0, sizeof se);
         pal_TimerCollectDue();
-        int tick = pal_TimerTakePendingTick();
-        if (tick) {
+        if (queuedAhead == 0 && pal_TimerHasPendingTick()) queuedAhead = palsys_QueuedEventCount();
+        if (queuedAhead > 0) {
+            queuedAhead--;
+            palsys_WaitNextEvent(&se, 0);
+        } else if (int tick = pal_TimerTakePendingTick()) {
             se.kind = PALSYS_TIMER;
             se.timer = tick;
         } else {

@@ -29,6 +29,7 @@
 
 #include "platform/pal.h"
 #include "platform/pixel_access.h"
+#include "platform/x11/x11_internal.h"
 
 #ifndef VT_FONTCONF_DIR
 #define VT_FONTCONF_DIR ""
@@ -292,7 +293,14 @@ void pag_DrawTextOnBuff(int buffer, int x, int y, const char* text, int font, in
 {
     int bw, bh;
     unsigned char* bits = palx_Buffer(buffer, &bw, &bh);
-    if (!bits || !text || !text[0]) return;
+    if (!bits) return;
+    palx_DrawTextInPixels(bits, bw, bh, x, y, text, font, colour);
+}
+
+void palx_DrawTextInPixels(unsigned char* bits, int bw, int bh, int x, int y, const char* text,
+                           int font, int colour)
+{
+    if (!bits || bw <= 0 || bh <= 0 || !text || !text[0]) return;
     int entry, size;
     char name[PAL_FONTFIELD];
     entryOf(font, &entry, name, &size);

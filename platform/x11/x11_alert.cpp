@@ -1,48 +1,59 @@
 // The system alert's window: its own small window on its own connection (so
-// it can run on any thread while the program window's loop goes on), the
-// header as title, the body wrapped to the window, one "OK" button. Return,
-// Esc, the close box and the button answer it.
+// it can run on any thread while the program window's loop goes on), one
+// "OK" button; Return, Esc, the close box and the button answer it. The
+// header is drawn inside the window as well as given as its title, since
+// without a window manager no title is shown; header and body are drawn in
+// the interface's font by the same text drawing as the screens, the body
+// wrapped to the window and ended by "..." where the screen cannot hold it.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "platform/pixel_access.h"
 #include "platform/x11/x11_internal.h"
 
-enum { ALERT_W = 460, MARGIN = 16, BUTTON_W = 80, BUTTON_H = 26, MAX_LINES = 40 };
-
-struct AlertLine {
-    const char* text;
-    int len;
+enum {
+    ALERT_W = 460,
+    MARGIN = 16,
+    BUTTON_W = 80,
+    BUTTON_H = 26,
+    HEADER_FONT = 3,
+    HEADER_LINE_H = 26,
+    HEADER_MAX_LINES = 4,
+    BODY_FONT = 2,
+    BODY_LINE_H = 22,
+    GAP = 8,
 };
 
-// Splits the body at line feeds and wraps each paragraph at blanks to width.
-static void wrapBody(XFontStruct* font, const char* body, int width,
-                     std::vector<AlertLine>* lines) {
-    const char* p = body;
-    while (*p && (int)lines->size() < MAX_LINES) {
-        const char* end = strchr(p, '\n');
-        int paraLen = end ? (int)(end - p) : (int)strlen(p);
-        int start = 0;
-        do {
-            int len = paraLen - start, lastBlank = -1;
-            for (int n = 1; n <= paraLen - start; n++) {
-                if (p[start + n - 1] == ' ') lastBlank = n;
-                if (XTextWidth(font, p + start, n) > width) {
-                    len = lastBlank > 0 ? lastBlank : (n > 1 ? n - 1 : 1);
-                    break;
-                }
-            }
-            lines->push_back({p + start, len});
-            start += len;
-            while (start < paraLen && p[start] == ' ') start++;
-        } while (start < paraLen && (int)lines->size() < MAX_LINES);
-        if (!end) break;
-        p = end + 1;
-        if (!*p) break;
+// Lines of the body the screen has room for beside everything else.
+static int bodyLinesRoom(int screenH, int headerLines) {
+    int fixed = MARGIN + headerLines * HEADER_LINE_H + GAP + MARGIN + BUTTON_H + MARGIN;
+    int room = (screenH * 9 / 10 - fixed) / BODY_LINE_H;
+    return room < 1 ? 1 : room;
+}
+
+static void fillRect(unsigned char* px, int w, int h, int x, int y, int rw, int rh, int colour) {
+    for (int row = y; row < y + rh; row++)
+        palx_Span(px, w, h, row, x, (int64_t)x + rw, palx_Red(colour), palx_Green(colour),
+                  palx_Blue(colour));
+}
+
+static void drawLines(unsigned char* px, int w, int h, const char* text, const PalAlertLine* lines,
+                      int count, int top, int lineH, int font, int colour) {
+    char line[PAL_ALERTBODY];
+    for (int i = 0; i < count; i++) {
+        if (lines[i].start < 0) {
+            snprintf(line, sizeof line, "%s", "...");
+        } else {
+            int n = lines[i].len < (int)sizeof line - 1 ? lines[i].len : (int)sizeof line - 1;
+            memcpy(line, text + lines[i].start, (size_t)n);
+            line[n] = 0;
+        }
+        palx_DrawTextInPixels(px, w, h, MARGIN, top + i * lineH, line, font, colour);
     }
 }
 
@@ -53,25 +64,52 @@ int palsys_ShowAlertWindow(const char* header, const char* body) {
         return 0;
     }
     int screen = DefaultScreen(d);
-    XFontStruct* font = XLoadQueryFont(d, "fixed");
-    int loaded = font != nullptr;
-    GC gc = XCreateGC(d, RootWindow(d, screen), 0, nullptr);
-    if (!font) font = XQueryFont(d, XGContextFromGC(gc));
-    if (!font) {
+    int textW = ALERT_W - 2 * MARGIN;
+    PalAlertLine headerLines[HEADER_MAX_LINES];
+    int nHeader = pal_LayOutAlertBody(header, textW, HEADER_FONT, headerLines, HEADER_MAX_LINES);
+    int room = bodyLinesRoom(DisplayHeight(d, screen), nHeader);
+    PalAlertLine* lines = new PalAlertLine[room];
+    int nBody = pal_LayOutAlertBody(body, textW, BODY_FONT, lines, room);
+    int bodyTop = MARGIN + nHeader * HEADER_LINE_H + (nHeader ? GAP : 0);
+    int h = bodyTop + nBody * BODY_LINE_H + MARGIN + BUTTON_H + MARGIN;
+    int x = (DisplayWidth(d, screen) - ALERT_W) / 2;
+    int y = (DisplayHeight(d, screen) - h) / 3;
+    if (y < 0) y = 0;
+    int bx = ALERT_W - MARGIN - BUTTON_W, by = h - MARGIN - BUTTON_H;
+
+    // The whole alert is drawn once into pixels of its own; exposures copy it.
+    unsigned char* px = (unsigned char*)calloc((size_t)ALERT_W * (size_t)h, 4);
+    XImage* img = nullptr;
+    if (px) {
+        fillRect(px, ALERT_W, h, 0, 0, ALERT_W, h, 0xFFFFFF);
+        drawLines(px, ALERT_W, h, header, headerLines, nHeader, MARGIN, HEADER_LINE_H,
+                  HEADER_FONT, 0x000000);
+        drawLines(px, ALERT_W, h, body, lines, nBody, bodyTop, BODY_LINE_H, BODY_FONT,
+                  0x202020);
+        fillRect(px, ALERT_W, h, bx, by, BUTTON_W, BUTTON_H, 0x404040);
+        fillRect(px, ALERT_W, h, bx + 1, by + 1, BUTTON_W - 2, BUTTON_H - 2, 0xE8E8E8);
+        palx_DrawTextInPixels(px, ALERT_W, h, bx + (BUTTON_W - pal_GetTextWidth("OK", BODY_FONT)) / 2,
+                              by + (BUTTON_H - BODY_LINE_H) / 2, "OK", BODY_FONT, 0x000000);
+        img = XCreateImage(d, DefaultVisual(d, screen), (unsigned)DefaultDepth(d, screen),
+                           ZPixmap, 0, nullptr, ALERT_W, (unsigned)h, 32, 0);
+        if (img) {
+            img->data = (char*)malloc((size_t)img->bytes_per_line * (size_t)h);
+            if (img->data) {
+                palx_ConvertPixels(img, px, ALERT_W, 0, 0, ALERT_W, h);
+            } else {
+                XDestroyImage(img);
+                img = nullptr;
+            }
+        }
+        free(px);
+    }
+    delete[] lines;
+    if (!img) {
         fprintf(stderr, "%s: %s\n", header, body);
-        XFreeGC(d, gc);
         XCloseDisplay(d);
         return 0;
     }
-    if (loaded) XSetFont(d, gc, font->fid);
-    int lineH = font->ascent + font->descent + 3;
-    std::vector<AlertLine> lines;
-    wrapBody(font, body, ALERT_W - 2 * MARGIN, &lines);
-    int textH = (int)lines.size() * lineH;
-    int h = MARGIN + textH + MARGIN + BUTTON_H + MARGIN;
-    int x = (DisplayWidth(d, screen) - ALERT_W) / 2;
-    int y = (DisplayHeight(d, screen) - h) / 3;
-    int bx = ALERT_W - MARGIN - BUTTON_W, by = h - MARGIN - BUTTON_H;
+    GC gc = XCreateGC(d, RootWindow(d, screen), 0, nullptr);
 
     XSetWindowAttributes attrs;
     memset(&attrs, 0, sizeof attrs);
@@ -117,13 +155,7 @@ int palsys_ShowAlertWindow(const char* header, const char* body) {
             break;
         case Expose:
             if (e.xexpose.count) break;
-            XSetForeground(d, gc, BlackPixel(d, screen));
-            for (size_t i = 0; i < lines.size(); i++)
-                XDrawString(d, w, gc, MARGIN, MARGIN + font->ascent + (int)i * lineH,
-                            lines[i].text, lines[i].len);
-            XDrawRectangle(d, w, gc, bx, by, BUTTON_W, BUTTON_H);
-            XDrawString(d, w, gc, bx + (BUTTON_W - XTextWidth(font, "OK", 2)) / 2,
-                        by + (BUTTON_H + font->ascent - font->descent) / 2, "OK", 2);
+            XPutImage(d, w, gc, img, 0, 0, 0, 0, ALERT_W, (unsigned)h);
             break;
         case KeyPress: {
             KeySym sym = XLookupKeysym(&e.xkey, 0);
@@ -152,8 +184,7 @@ int palsys_ShowAlertWindow(const char* header, const char* body) {
     palx_TrapErrors();
     XDestroyWindow(d, w);
     palx_UntrapErrors(d);
-    if (loaded) XFreeFont(d, font);
-    else XFreeFontInfo(nullptr, font, 1);
+    XDestroyImage(img);   // frees the pixels made with malloc
     XFreeGC(d, gc);
     XCloseDisplay(d);
     return 0;

@@ -86,22 +86,34 @@ static void drainPipe() {
 
 static void decode(Display* d, XEvent* e, PalSysEvent* out) {
     out->kind = PALSYS_NONE;
+    if (palx_IsKeyboardChange(e)) return;
+    if (e->type == MappingNotify) {
+        // Another layout, or another keyboard: its keys sit at other places.
+        XRefreshKeyboardMapping(&e->xmapping);
+        if (e->xmapping.request == MappingKeyboard) palx_KeyboardChanged();
+        return;
+    }
     Window win = palx_Window();
     if (!win || e->xany.window != win) return;   // a window closed earlier
     switch (e->type) {
     case ButtonPress:
-        if (e->xbutton.button > 3) return;   // wheel
-        if (!gpal_AlertShowing && gpal_WinMode >= 10 && e->xbutton.button == 1 &&
+        // Left and right only: the middle button and the wheel mean nothing
+        // to a screen.
+        if (e->xbutton.button != Button1 && e->xbutton.button != Button3) return;
+        if (!gpal_AlertShowing && gpal_WinMode >= 10 && e->xbutton.button == Button1 &&
             e->xbutton.y >= 0 && e->xbutton.y < 30)
             palx_DragWindow(&e->xbutton);
         out->kind = PALSYS_PRESS;
         out->x = e->xbutton.x;
         out->y = e->xbutton.y;
-        out->control = (e->xbutton.state & ControlMask) != 0;
+        // The right button is how a Linux user asks for what a Mac user gets
+        // with Control held: it takes the Control-click's road (a text field
+        // still edits, anywhere else it is a secondary click).
+        out->control = (e->xbutton.state & ControlMask) != 0 || e->xbutton.button == Button3;
         out->command = (e->xbutton.state & (Mod1Mask | Mod4Mask)) != 0;
         return;
     case ButtonRelease:
-        if (e->xbutton.button > 3) return;
+        if (e->xbutton.button != Button1 && e->xbutton.button != Button3) return;
         out->kind = PALSYS_RELEASE;
         out->x = e->xbutton.x;
         out->y = e->xbutton.y;
@@ -139,6 +151,13 @@ static void decode(Display* d, XEvent* e, PalSysEvent* out) {
     default:
         return;
     }
+}
+
+int palsys_QueuedEventCount() {
+    Display* d = palx_Display();
+    int count = d ? XEventsQueued(d, QueuedAfterReading) : 0;
+    std::lock_guard<std::mutex> lock(sPostedLock);
+    return count + sPostedCount;
 }
 
 void palsys_WaitNextEvent(PalSysEvent* out, int timeoutMs) {

@@ -34,6 +34,11 @@ int palx_UntrapErrors(Display* d);
 // x11_keys.cpp: a key press into a decoded key event; 0 when it is dropped
 // (modifier keys alone).
 int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out);
+// The keyboard's layout or key codes changed: key places are read again.
+void palx_KeyboardChanged();
+// 1 when the event is the keyboard extension's notice of such a change
+// (the places are then read again at the next key).
+int palx_IsKeyboardChange(const XEvent* e);
 
 // x11_window.cpp: moves the window while button 1 stays down after a press on
 // the drag rows; returns when the move is over or handed to the window manager.
@@ -49,3 +54,13 @@ void palx_SetTitle(Display* d, Window w, const char* title);
 
 // Mac Roman text to UTF-8 (bounded, always terminated).
 void palx_MacRomanToUtf8(const char* in, char* out, int size);
+
+// text_ft.cpp: text drawn as pag_DrawTextOnBuff draws it, into pixels that
+// are no numbered buffer (bw x bh, 4 bytes each in the buffers' order).
+void palx_DrawTextInPixels(unsigned char* bits, int bw, int bh, int x, int y, const char* text,
+                           int font, int colour);
+
+// x11_windowcopy.cpp: a rectangle of such pixels (src, srcWidth wide) into
+// the same place of an image in the visual's own layout.
+void palx_ConvertPixels(XImage* img, const unsigned char* src, int srcWidth, int x, int y,
+                        int w, int h);

@@ -1,8 +1,16 @@
-// Key presses: the key's symbol without modifiers becomes the Mac key code of
-// the same key on an ANSI keyboard, which the shared Mac key table turns into
-// the key event. Keypad keys count as their digits also with NumLock off.
+// Key presses: the X key code is a place on the keyboard, and the keyboard
+// description names each place (AE01 the key right of the grave accent, AC01
+// the first letter of the home row, ...). That place becomes the Mac key code
+// of the same place on an ANSI keyboard, which the shared Mac key table turns
+// into the key event, so keys mean the same whatever layout the user types
+// with, as on the Mac. Keys whose place has no Mac counterpart (and servers
+// without the keyboard extension) fall back to the key's symbol without
+// modifiers. Keypad keys count as their digits also with NumLock off.
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include <cstring>
 
 #include "platform/x11/x11_internal.h"
 
@@ -42,6 +50,92 @@ static const SymEntry kSyms[] = {
 // Mac key codes stop at 127; this one is in no table, so it gives code 0.
 enum { UNKNOWN_MAC_KEY = 255 };
 
+// Places on the keyboard, by their names in the keyboard description, and
+// the Mac key code of the same place (ANSI; the extra key of ISO keyboards
+// left of Z is the Mac's ISO section key, which has no key code either).
+struct PlaceEntry {
+    char name[5];
+    int mac;
+};
+
+static const PlaceEntry kPlaces[] = {
+    {"TLDE", 50}, {"AE01", 18}, {"AE02", 19}, {"AE03", 20}, {"AE04", 21}, {"AE05", 23},
+    {"AE06", 22}, {"AE07", 26}, {"AE08", 28}, {"AE09", 25}, {"AE10", 29}, {"AE11", 27},
+    {"AE12", 24}, {"BKSP", 51},
+    {"TAB", 48},  {"AD01", 12}, {"AD02", 13}, {"AD03", 14}, {"AD04", 15}, {"AD05", 17},
+    {"AD06", 16}, {"AD07", 32}, {"AD08", 34}, {"AD09", 31}, {"AD10", 35}, {"AD11", 33},
+    {"AD12", 30}, {"BKSL", 42}, {"AC12", 42},
+    {"AC01", 0},  {"AC02", 1},  {"AC03", 2},  {"AC04", 3},  {"AC05", 5},  {"AC06", 4},
+    {"AC07", 38}, {"AC08", 40}, {"AC09", 37}, {"AC10", 41}, {"AC11", 39}, {"RTRN", 36},
+    {"LSGT", 10}, {"AB01", 6},  {"AB02", 7},  {"AB03", 8},  {"AB04", 9},  {"AB05", 11},
+    {"AB06", 45}, {"AB07", 46}, {"AB08", 43}, {"AB09", 47}, {"AB10", 44},
+    {"SPCE", 49}, {"ESC", 53},
+    {"FK01", 122}, {"FK02", 120}, {"FK03", 99}, {"FK04", 118}, {"FK05", 96}, {"FK06", 97},
+    {"FK07", 98}, {"FK08", 100}, {"FK09", 101}, {"FK10", 109}, {"FK11", 103}, {"FK12", 111},
+    {"INS", 114}, {"HOME", 115}, {"PGUP", 116}, {"DELE", 117}, {"END", 119}, {"PGDN", 121},
+    {"LEFT", 123}, {"RGHT", 124}, {"DOWN", 125}, {"UP", 126},
+    {"KP0", 82},  {"KP1", 83},  {"KP2", 84},  {"KP3", 85},  {"KP4", 86},  {"KP5", 87},
+    {"KP6", 88},  {"KP7", 89},  {"KP8", 91},  {"KP9", 92},  {"KPDL", 65}, {"KPMU", 67},
+    {"KPAD", 69}, {"NMLK", 71}, {"KPDV", 75}, {"KPEN", 76}, {"KPSU", 78}, {"KPEQ", 81},
+};
+
+// Mac key code per X key code, -1 where the key has no known place. Read
+// from the server on first use and again after the keyboard changed; only
+// the window's thread decodes keys.
+enum { X_KEYCODES = 256, NO_PLACE = -1 };
+static int sPlaceMac[X_KEYCODES];
+static int sPlacesRead = 0;
+static int sXkbEventBase = -1;   // -1 until asked (or without the extension)
+static int sXkbAsked = 0;
+
+void palx_KeyboardChanged() { sPlacesRead = 0; }
+
+int palx_IsKeyboardChange(const XEvent* e) {
+    if (sXkbEventBase < 0 || e->type != sXkbEventBase) return 0;
+    sPlacesRead = 0;
+    return 1;
+}
+
+static int macForPlaceName(const char* name) {
+    for (const PlaceEntry& e : kPlaces)
+        if (strcmp(e.name, name) == 0) return e.mac;
+    return NO_PLACE;
+}
+
+static void readPlaces(Display* d) {
+    for (int& m : sPlaceMac) m = NO_PLACE;
+    sPlacesRead = 1;
+    if (!sXkbAsked) {
+        sXkbAsked = 1;
+        int op, event, error, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (XkbQueryExtension(d, &op, &event, &error, &major, &minor)) {
+            // The extension tells of a new keyboard or layout only to those
+            // who ask; the core notice does not come to its clients.
+            unsigned which = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbNamesNotifyMask;
+            XkbSelectEvents(d, XkbUseCoreKbd, which, which);
+            sXkbEventBase = event;
+        }
+    }
+    if (sXkbEventBase < 0) return;
+    XkbDescPtr kb = XkbGetMap(d, 0, XkbUseCoreKbd);
+    if (!kb) return;
+    if (XkbGetNames(d, XkbKeyNamesMask, kb) == Success && kb->names && kb->names->keys) {
+        for (int code = kb->min_key_code; code <= kb->max_key_code && code < X_KEYCODES;
+             code++) {
+            char name[XkbKeyNameLength + 1];
+            memcpy(name, kb->names->keys[code].name, XkbKeyNameLength);
+            name[XkbKeyNameLength] = 0;
+            sPlaceMac[code] = macForPlaceName(name);
+        }
+    }
+    XkbFreeKeyboard(kb, 0, True);
+}
+
+static int macKeyForPlace(Display* d, unsigned keycode) {
+    if (!sPlacesRead) readPlaces(d);
+    return keycode < X_KEYCODES ? sPlaceMac[keycode] : NO_PLACE;
+}
+
 static int macKeyForSym(KeySym sym) {
     if (sym >= XK_A && sym <= XK_Z) sym += XK_a - XK_A;
     for (const SymEntry& e : kSyms)
@@ -60,12 +154,14 @@ int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out) {
     if (IsModifierKey(sym) || sym == XK_Caps_Lock || sym == XK_Shift_Lock ||
         sym == XK_ISO_Level3_Shift)
         return 0;
+    int mac = macKeyForPlace(ke->display, ke->keycode);
+    if (mac == NO_PLACE) mac = macKeyForSym(sym);
     PalEvent ev;
     ev.code = 0;
     ev.x = (ke->state & (ShiftMask | LockMask)) ? 1 : 0;
     ev.y = (ke->state & ControlMask) ? 1 : 0;
     ev.z = (ke->state & (Mod1Mask | Mod4Mask)) ? 1 : 0;
-    pal_MapKeyToEventCode(macKeyForSym(sym), &ev);
+    pal_MapKeyToEventCode(mac, &ev);
     out->kind = PALSYS_KEY;
     out->key = ev;
     return 1;

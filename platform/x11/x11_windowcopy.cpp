@@ -109,10 +109,8 @@ static int bitsOf(unsigned long mask) {
     return n;
 }
 
-static void convertRect(int x, int y, int w, int h) {
-    const unsigned char* src = gpal_ImageBuffBits[0];
-    int bw = gpal_ImageBuffSize[0][0];
-    XImage* img = sImage;
+void palx_ConvertPixels(XImage* img, const unsigned char* src, int bw, int x, int y, int w,
+                        int h) {
     int rs = shiftOf(img->red_mask), gs = shiftOf(img->green_mask), bs = shiftOf(img->blue_mask);
     int rb = bitsOf(img->red_mask), gb = bitsOf(img->green_mask), bb = bitsOf(img->blue_mask);
     int fast32 = img->bits_per_pixel == 32 && rb == 8 && gb == 8 && bb == 8 &&
@@ -157,7 +155,7 @@ void pal_UpdateWindowFromBuffer(const PalRect* r) {
     if (x1 <= x0 || y1 <= y0) return;
     if (!ensureImage(d, win, gpal_WinSize[0], gpal_WinSize[1])) return;
     int x = (int)x0, y = (int)y0, w = (int)(x1 - x0), h = (int)(y1 - y0);
-    convertRect(x, y, w, h);
+    palx_ConvertPixels(sImage, gpal_ImageBuffBits[0], gpal_ImageBuffSize[0][0], x, y, w, h);
     if (sUsingShm) {
         XShmPutImage(d, win, sGC, sImage, x, y, x, y, (unsigned)w, (unsigned)h, False);
         XSync(d, False);   // the server is done reading before the next conversion

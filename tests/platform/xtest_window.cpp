@@ -3,6 +3,7 @@
 // alert holding input, and the close box.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -21,10 +22,14 @@ enum { LEAVE = 900, STOP_TIMER = 901, RAISE_ALERT = 902, ASK_RECT = 903 };
 struct Seen {
     PalEvent ev;
     std::string name;
+    int ticksBefore;   // timer ticks handled before this event
 };
 std::mutex gLock;
 std::vector<Seen> gSeen;
 int gInitTimer = 0, gInitTimerMs = 0;   // a timer armed by the init event
+int gSlowTickMs = 0;                    // each tick keeps the handler this long
+std::atomic<int> gTicks{0};
+std::atomic<int> gDriverDone{0};        // the timers stop: a loop that reads nothing but ticks still ends
 std::atomic<int> gAlertReturned{-99}, gAlertShowingAfter{-1};
 PalRect gRect;
 std::atomic<int> gRectAsked{0};
@@ -49,6 +54,10 @@ int probeHandler(PalEvent* ev, char* name) {
         pag_DrawButtonType1(0, 50, 40, 100, 30, 0x515655, 0x282F3E, 0xFFFFFF, 0xDADF11,
                             "Press Me", 2, 0x282F3E, 1, 1);
         if (gInitTimer) pal_SetTimer(gInitTimer, gInitTimerMs, 1);
+        {
+            PalRect field = {180, 120, 100, 18};
+            pal_MarkTextEditRect("Field", &field, "", 99, 0xFFFFFF);
+        }
         return 11;
     case LEAVE:
         pal_DisableAllTimers();
@@ -66,9 +75,17 @@ int probeHandler(PalEvent* ev, char* name) {
         gRectAsked = 1;
         return 0;
     }
+    if (ev->code == 32 && gDriverDone) pal_DisableAllTimers();
+    if (ev->code == 32 && gSlowTickMs > 0) {
+        // Work that takes longer than the timer's interval.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(gSlowTickMs);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
     std::lock_guard<std::mutex> lock(gLock);
-    gSeen.push_back({*ev, name});
-    return 0;
+    gSeen.push_back({*ev, name, gTicks.load()});
+    if (ev->code == 32) gTicks++;
+    return ev->code == 32 ? 11 : 0;
 }
 
 void post(int code) { palsys_PostEvent(PalEvent{code, 0, 0, 0}); }
@@ -82,6 +99,9 @@ protected:
         std::lock_guard<std::mutex> lock(gLock);
         gSeen.clear();
         gInitTimer = gInitTimerMs = 0;
+        gSlowTickMs = 0;
+        gTicks = 0;
+        gDriverDone = 0;
     }
 
     // Runs a window on this thread while drive() works the X server from
@@ -93,6 +113,7 @@ protected:
             unsigned long win = (unsigned long)gpal_WinID;
             EXPECT_TRUE(xWaitViewable(win, 5000));
             drive(win);
+            gDriverDone = 1;
             post(LEAVE);
         });
         int result = pal_RunWindow(mode, x, y, w, h, title, probeHandler);
@@ -190,6 +211,73 @@ TEST_F(XWindow, ClicksOnAButtonCarryItsLabelAndContentPixels) {
             EXPECT_EQ(presses[i].ev.y, want[i].y) << i;
             EXPECT_EQ(presses[i].name, want[i].name) << i;
         }
+    });
+}
+
+TEST_F(XWindow, RightButtonIsASecondaryClickAndOtherButtonsNothing) {
+    runWindow(1, 100, 100, 300, 200, "Buttons - Vantorile", [&](unsigned long win) {
+        XWinGeometry g = geometry(win);
+        auto at = [&](int x, int y) {
+            return std::to_string(g.x + x) + " " + std::to_string(g.y + y);
+        };
+        ASSERT_EQ(xdo("mousemove " + at(60, 50) + " click 3"), 0);
+        ASSERT_EQ(xdo("mousemove " + at(60, 50) + " click 2 click 4 click 5"), 0);
+        // On a text field the right button edits, as a Control-click does.
+        ASSERT_EQ(xdo("mousemove " + at(190, 125) + " click 3"), 0);
+        ASSERT_TRUE(xWaitUntil([] { return gpal_TextEditCurrSlot >= 0; }, 3000));
+        ASSERT_EQ(xdo("key b"), 0);
+        ASSERT_EQ(xdo("mousemove " + at(10, 150) + " click 1"), 0);
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 2; }, 3000));
+        auto got = seenWithCodes({101, 121, 102, 203});
+        struct {
+            int code, x, y;
+            const char* name;
+        } want[] = {
+            {121, 60, 50, "Press Me"}, {102, 60, 50, ""}, {101, 10, 150, ""}, {102, 10, 150, ""},
+        };
+        ASSERT_EQ(got.size(), 4u);
+        for (size_t i = 0; i < got.size(); i++) {
+            EXPECT_EQ(got[i].ev.code, want[i].code) << i;
+            EXPECT_EQ(got[i].ev.x, want[i].x) << i;
+            EXPECT_EQ(got[i].ev.y, want[i].y) << i;
+            EXPECT_EQ(got[i].name, want[i].name) << i;
+        }
+        EXPECT_STREQ(gpal_TextEditHolders[0], "b");
+    });
+}
+
+TEST_F(XWindow, InputGetsThroughATimerThatKeepsTheScreenBusy) {
+    // Each tick takes half as long again as the interval, so that a tick is
+    // always due when the handler returns.
+    gInitTimer = 3;
+    gInitTimerMs = 20;
+    gSlowTickMs = 30;
+    runWindow(1, 100, 100, 300, 200, "Busy Timer - Vantorile", [&](unsigned long win) {
+        XWinGeometry g = geometry(win);
+        std::string button = std::to_string(g.x + 60) + " " + std::to_string(g.y + 50);
+        ASSERT_TRUE(xWaitUntil([] { return gTicks >= 3; }, 5000));
+
+        // Counted once xdotool is done: the server holds the input by then.
+        ASSERT_EQ(xdo("mousemove " + button + " click 1"), 0);
+        int sent = gTicks;
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 1; }, 10000))
+            << "no click after " << gTicks - sent << " ticks";
+        auto press = seenWithCodes({101});
+        ASSERT_EQ(press.size(), 1u);
+        EXPECT_EQ(press[0].name, "Press Me");
+        EXPECT_LE(press[0].ticksBefore - sent, 1);
+        EXPECT_LE(seenWithCodes({102})[0].ticksBefore - sent, 1);
+
+        ASSERT_EQ(xdo("key x"), 0);
+        sent = gTicks;
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({203}).size() >= 1; }, 10000))
+            << "no key after " << gTicks - sent << " ticks";
+        EXPECT_LE(seenWithCodes({203})[0].ticksBefore - sent, 1);
+        EXPECT_EQ(seenWithCodes({203})[0].ev.z, 88);
+
+        // Ticks go on between the input, one at a time: no backlog.
+        int before = gTicks;
+        EXPECT_TRUE(xWaitUntil([&] { return gTicks >= before + 3; }, 5000));
     });
 }
 
