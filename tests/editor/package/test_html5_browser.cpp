@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "editor/package/html5_page.h"
-#include "editor/package/html5_settings.h"
 #include "engine/demo_model.h"
 #include "engine/frame_rebuild.h"
 #include "engine/pkg/pkg_globals.h"
@@ -211,8 +210,6 @@ protected:
 
         page = readText(dir + "/Demo_Packages/Walk/Walk.html");
         ASSERT_TRUE(replaceOnce(page, "<META CHARSET=\"UTF-8\">\r\n", std::string("<META CHARSET=\"UTF-8\">\r\n") + kErrorTrap));
-        while (replaceOnce(page, HTML5_ANALYTICS_SCRIPT_URL, "data:text/javascript,")) {
-        }
     }
 
     // Settings for playing at once, pixel for pixel, on desktop behaviour.
