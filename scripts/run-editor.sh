@@ -32,7 +32,7 @@ if [ -z "$DISPLAY" ]; then
   port=""
   if command -v x11vnc >/dev/null 2>&1; then
     port=$(x11vnc -display :77 -localhost -nopw -forever -shared -quiet -bg \
-             -o "$VANTORILE_HOME/x11vnc.log" 2>/dev/null | sed -n 's/^PORT=//p')
+             -o "$PWD/build/x11vnc.log" 2>/dev/null | sed -n 's/^PORT=//p')
   fi
   if [ -n "$port" ]; then
     echo "No DISPLAY: the editor runs on the virtual display :77."
@@ -40,7 +40,7 @@ if [ -z "$DISPLAY" ]; then
     echo "  From another machine: ssh -L $port:localhost:$port <this machine>, then a VNC viewer on localhost:$port"
   else
     echo "No DISPLAY: the editor runs on the virtual display :77, but no VNC server could start"
-    echo "  (see $VANTORILE_HOME/x11vnc.log). A screenshot: xwd -root -display :77 -out shot.xwd"
+    echo "  (see build/x11vnc.log). A screenshot: xwd -root -display :77 -out shot.xwd"
   fi
 fi
 cd "$VANTORILE_HOME"
