@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/package/html5_data.h"
+#include "editor/package/html5_settings.h"
 #include "editor/package/html5_text.h"
 #include "engine/demo_model.h"
 #include "engine/pkg/pkg_globals.h"
@@ -76,9 +77,11 @@ void writeHTMLbody(FILE* page, int hotspots)
     html5PutLine(page, "</SCRIPT>");
     html5PutLine(page, "</HEAD>");
     html5PutLine(page, "<BODY onkeydown=\"handleKeypress(event) ;\">");
-    html5PutLine(page, "<SCRIPT>");
-    writeAnalyticsBlock(page, "Load");
-    html5PutLine(page, "</SCRIPT>");
+    if (html5AnalyticsOn()) {
+        html5PutLine(page, "<SCRIPT>");
+        writeAnalyticsBlock(page, "Load");
+        html5PutLine(page, "</SCRIPT>");
+    }
     html5PutLine(page, "<DIV ID='DefStart'><H2> &nbsp; Loading...</H2></DIV>");
     html5PutLine(page, "<CANVAS ID='imgCan' style=\"position:absolute; display:none;\"></CANVAS>");
     html5PutLine(page, "<CANVAS ID='bufCan' style=\"display:none;\"></CANVAS>");

@@ -2,8 +2,8 @@
 // Demo_Packages/<package>/<package>.html that plays the demo in a browser.
 // Its sections, in order: head with style sheet and settings, the per-frame
 // behaviour function, the player functions the behaviour calls, the splash
-// drawing, the body with the analytics tag and the page's elements, the
-// run table, the fixed player script with the page globals, the strips.
+// drawing, the body with the analytics tag (only when a property is set,
+// html5_settings.h) and the page's elements, the run table, the fixed player script with the page globals, the strips.
 #pragma once
 
 #include <cstdio>
@@ -23,11 +23,12 @@ void writeHTMLheader(FILE* page);
 // frame (0 when no frame has one).
 int writeFrameBehavior(FILE* page);
 // checkBrowserOkay, showCtrlPanel, presentDemo and loadFrame, which hands
-// hs1 to hsN to setFrameBehavior.
+// hs1 to hsN to setFrameBehavior and, with analytics on, reports the home
+// frame.
 void writeUserFunctions(FILE* page, int hotspots);
 // drawSplashOnCanvas(sType): the splash (1) and the help (2).
 void writeSplashDraw(FILE* page);
-// Closes the head, opens the body with the analytics tag and writes the
+// Closes the head, opens the body with the analytics tag (when on) and writes the
 // body elements, hotspot divisions from the larger of 2 and N down to hs1.
 void writeHTMLbody(FILE* page, int hotspots);
 // The second script: the remaining player functions, the page globals and
@@ -35,5 +36,6 @@ void writeHTMLbody(FILE* page, int hotspots);
 void writeFixedFunctions(FILE* page, int hotspots);
 
 // The analytics statements: the library, a tracker without cookies or
-// storage, a page view and the event with gPackageName as category.
+// storage, a page view and the event with gPackageName as category, for the
+// property of gHtml5Settings.
 void writeAnalyticsBlock(FILE* page, const char* action);

@@ -17,7 +17,10 @@ function checkBrowserOkay()
   var ua = navigator.userAgent ;
   gDemoMode = 1 ;
   if ((ua.indexOf("MSIE 6") >= 0) || (ua.indexOf("MSIE 7") >= 0) || (ua.indexOf("MSIE 8") >= 0)) gDemoMode = -1 ;
-  if ((gDemoMode == 1) && ((ua.indexOf("Macintosh; ") >= 0) || (ua.indexOf("Windows ") >= 0))) gDemoMode = 2 ;
+  // Desktop systems: Mac, Windows, and Linux and ChromeOS desktops ("X11; ",
+  // "CrOS"). Android says "Linux; Android" without "X11; " and stays a tablet.
+  if ((gDemoMode == 1) && ((ua.indexOf("Macintosh; ") >= 0) || (ua.indexOf("Windows ") >= 0) ||
+                           (ua.indexOf("X11; ") >= 0) || (ua.indexOf("CrOS") >= 0))) gDemoMode = 2 ;
   if ((gLockDemoMode == 1) || (gLockDemoMode == 2)) gDemoMode = gLockDemoMode ;
 }
 
@@ -98,8 +101,8 @@ function loadFrame(prevfnum, fnum)
   hsArgs = [fnum] ;
 )JS";
 
-// The rest of loadFrame after the hotspot divisions are gathered, up to the
-// analytics block of the home frame.
+// The rest of loadFrame after the hotspot divisions are gathered, up to
+// where a page with analytics reports the home frame.
 const char* const kHtml5LoadFrameTail = R"JS(  setFrameBehavior.apply(null, hsArgs) ;
   // Frames that wait for a click are the ones Left arrow goes back to; a
   // frame shown again in place (hint, options, notes placement) is not
@@ -110,7 +113,6 @@ const char* const kHtml5LoadFrameTail = R"JS(  setFrameBehavior.apply(null, hsAr
       gHistoryCount++ ;
     }
   }
-  if (fnum == gHomeFrame) {
 )JS";
 
 // The analytics loader: the service's asynchronous library is fetched once

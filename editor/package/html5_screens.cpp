@@ -11,6 +11,7 @@
 #include "editor/editor_globals.h"
 #include "editor/home/home_draw.h"
 #include "editor/package/html5_page.h"
+#include "editor/package/html5_settings.h"
 #include "editor/package/package_screen_start.h"
 #include "editor/package/package_screens.h"
 #include "editor/progress_band.h"
@@ -78,6 +79,8 @@ int pressOK()
     n = snprintf(folder, sizeof folder, "%sDemo_Packages/%s", gPathToFiles, gPackageName);
     if (n > 0 && n < (int)sizeof folder) pal_FindOrCreateDirectory(folder);
     pal_GetMarkedTextEditBounded("PackageNotesEditBox", gPackageNotes, (int)sizeof gPackageNotes);
+    // Read at every page, so that an edited settings file counts at once.
+    html5LoadSettings();
 
     clearPackageScreen(gpal_WinSize[0], gpal_WinSize[1]);
     char text[PAL_TEXTHOLDER + 64];

@@ -14,9 +14,9 @@ void writeAnalyticsBlock(FILE* page, const char* action)
 {
     html5PutText(page, kHtml5AnalyticsLoader);
     html5PutLine(page, "  })(window, document, \"%s\", \"ga\") ;",
-                 html5JsString(HTML5_ANALYTICS_SCRIPT_URL).c_str());
+                 html5JsString(gHtml5Settings.scriptUrl).c_str());
     html5PutLine(page, "  ga(\"create\", \"%s\", { cookieDomain: \"none\", storage: \"none\" }) ;",
-                 html5JsString(HTML5_ANALYTICS_PROPERTY_ID).c_str());
+                 html5JsString(gHtml5Settings.propertyId).c_str());
     html5PutLine(page, "  ga(\"set\", \"checkProtocolTask\", function() {}) ;");
     html5PutLine(page, "  ga(\"send\", \"pageview\") ;");
     html5PutLine(page, "  ga(\"send\", \"event\", \"%s\", \"%s\") ;", html5JsString(gPackageName).c_str(),
@@ -29,8 +29,12 @@ void writeUserFunctions(FILE* page, int hotspots)
     html5PutLine(page, "  for (k = 1 ; k <= %d ; k++) hsArgs.push(document.getElementById(\"hs\" + k)) ;",
                  hotspots);
     html5PutText(page, kHtml5LoadFrameTail);
-    writeAnalyticsBlock(page, "Start");
-    html5PutText(page, "  }\n}\n\n");
+    if (html5AnalyticsOn()) {
+        html5PutText(page, "  if (fnum == gHomeFrame) {\n");
+        writeAnalyticsBlock(page, "Start");
+        html5PutText(page, "  }\n");
+    }
+    html5PutText(page, "}\n\n");
 }
 
 void writeFixedFunctions(FILE* page, int hotspots)

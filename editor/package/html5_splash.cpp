@@ -36,7 +36,7 @@ void writeSplashDraw(FILE* page)
     html5PutLine(page, "function drawSplashOnCanvas(sType)");
     html5PutLine(page, "{");
     html5PutLine(page, "  var packageName = \"%s\" ;", html5JsString(gPackageName).c_str());
-    html5PutLine(page, "  var splashFoot = \"%s\" ;", html5JsString(HTML5_SPLASH_FOOTER).c_str());
+    html5PutLine(page, "  var splashFoot = \"%s\" ;", html5JsString(gHtml5Settings.splashFooter).c_str());
     writePackagedDate(page);
 
     const int lines = findTextLineBounds(gPackageNotes, sNoteLines, PAL_TEXTHOLDER + 1);

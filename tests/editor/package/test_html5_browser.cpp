@@ -1,14 +1,18 @@
 // The HTML5 page played by a real browser (headless Chromium; the tests are
-// skipped when no Chromium is installed). A copy of the written page, with
-// the analytics fetch pointed at an empty script, records script errors
-// from its start and gets a small probe script at its end; the browser
-// prints the page's DOM, where the probe left its findings.
+// skipped when no Chromium is installed). A copy of the written page records
+// script errors from its start and gets a small probe script at its end;
+// the browser prints the page's DOM, where the probe left its findings.
 //   - Settings edited to start without the splash at scale 1.0 on desktop
 //     behaviour: the canvas shows frame 0 pixel for pixel, a click in the
 //     middle of the first box shows frame 1, and frame 0's note (quotes, a
 //     backslash, a closing script tag) came through whole.
 //   - Default settings: the splash offers "Present Demo" once the pictures
 //     are in, Help and its Ok go back and forth, "Present Demo" shows frame 0.
+//   - Desktop behaviour (a key frame waits for its key) for Linux and
+//     ChromeOS desktops, tablet behaviour for Android.
+//   - Over the DevTools pipe with the Network domain: the page with default
+//     settings asks for nothing outside itself while it loads and plays;
+//     with a property set it asks for the analytics library.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,27 +28,12 @@
 #include "html5_page_reader.h"
 #include "platform/pal.h"
 #include "support/demo_writer.h"
+#include "support/chromium_pipe.h"
 #include "support/pkg_support.h"
 
 namespace {
 
 using namespace html5test;
-
-std::string findChromium()
-{
-    for (const char* name : {"chromium", "chromium-browser"}) {
-        std::string cmd = std::string("command -v ") + name + " 2>/dev/null";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) continue;
-        char buf[512] = {0};
-        const bool found = fgets(buf, sizeof buf, p) != nullptr;
-        pclose(p);
-        std::string path(found ? buf : "");
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-        if (!path.empty()) return path;
-    }
-    return "";
-}
 
 bool replaceOnce(std::string& text, const std::string& from, const std::string& to)
 {
@@ -176,7 +165,7 @@ protected:
 
     void SetUp() override
     {
-        chromium = findChromium();
+        chromium = chromiumFind();
         if (chromium.empty()) GTEST_SKIP() << "no Chromium installed";
         pal_InitPAL();
         dir = demoTestDir("html5_browser");
@@ -196,8 +185,10 @@ protected:
         }
         gInstrCount = kept;
         gFrameData[0].noteText = demoStoreNewTextValue("Say \"hi\" \\ </script><b>x</b>");
+        shapeDemo();
         ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
         snprintf(gPackageName, sizeof gPackageName, "Walk");
+        html5SettingsDefaults(&gHtml5Settings);
         writeHTML5v3File();
 
         PalRect crop = {gCropSize[0], gCropSize[1], gCropSize[2], gCropSize[3]};
@@ -209,10 +200,16 @@ protected:
         }
         ASSERT_FALSE(frames[0] == frames[1]) << "the two frames must be told apart";
 
+        readPage();
+    }
+
+    // Changes to the demo before its page is written.
+    virtual void shapeDemo() {}
+
+    void readPage()
+    {
         page = readText(dir + "/Demo_Packages/Walk/Walk.html");
         ASSERT_TRUE(replaceOnce(page, "<META CHARSET=\"UTF-8\">\r\n", std::string("<META CHARSET=\"UTF-8\">\r\n") + kErrorTrap));
-        while (replaceOnce(page, HTML5_ANALYTICS_SCRIPT_URL, "data:text/javascript,")) {
-        }
     }
 
     // Settings for playing at once, pixel for pixel, on desktop behaviour.
@@ -275,6 +272,141 @@ vtWait(function() { return gDemoMode == -1 ; }, function() { vtReport(document.g
     EXPECT_EQ(play(probe, "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.0)"),
               "&lt;h2&gt; &amp;nbsp; Error: Incompatible Browser&lt;/h2&gt; errors=0 alerts=Browser is not compatible.  "
               "Please use a recent version of Chrome, Firefox, Safari or IE.");
+}
+
+// Frame 0 waits for its click, frame 1 for any key, and nothing moves on by
+// time: what frame 1 does is the browser's behaviour alone.
+class Html5BrowserKeys : public Html5Browser {
+protected:
+    void shapeDemo() override
+    {
+        int kept = 0;
+        for (int k = 0; k < gInstrCount; k++) {
+            const InstrRecord r = gInstrData[k];
+            if (r.type == 'T' || r.frame == 1) continue;
+            gInstrData[kept++] = r;
+        }
+        gInstrCount = kept;
+        ASSERT_LT(gInstrCount, DEMO_MAX_INSTRS);
+        InstrRecord key = {};
+        key.frame = 1;
+        key.target = 2;
+        key.type = 'K';
+        // After frame 0's records: a frame's records stay together.
+        int at = 0;
+        while (at < gInstrCount && gInstrData[at].frame <= 1) at++;
+        for (int k = gInstrCount; k > at; k--) gInstrData[k] = gInstrData[k - 1];
+        gInstrData[at] = key;
+        gInstrCount++;
+    }
+};
+
+// The frame on show a second (of the browser's virtual time) after frame 1
+// came, then after a key: a desktop waits for the key, a tablet has moved
+// on after 100 ms by itself.
+const char kKeyFrameProbe[] = R"JS(
+<SCRIPT>
+vtWait(function() { return gCurrFrame == 0 ; }, function() {
+  vtClickMiddle("hs1") ;
+  var shown = gCurrFrame ;
+  setTimeout(function() {
+    var waited = gCurrFrame ;
+    handleKeypress({ keyCode: 65, which: 65, shiftKey: false, ctrlKey: false }) ;
+    vtReport("mode=" + gDemoMode + " shown=" + shown + " waited=" + waited + " key=" + gCurrFrame +
+             " x11=" + (navigator.userAgent.indexOf("X11; ") >= 0)) ;
+  }, 1000) ;
+}) ;
+</SCRIPT>
+)JS";
+
+TEST_F(Html5BrowserKeys, LinuxAndChromeOSDesktopsWaitForTheKeyTabletsMoveOn)
+{
+    ASSERT_TRUE(replaceOnce(page, "var gHideSplashPage = 0 ;", "var gHideSplashPage = 1 ;"));
+    struct Case {
+        const char* what;
+        const char* userAgent;   // "" = Chromium's own (Linux)
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Chromium's own user-agent", "", "mode=2 shown=1 waited=1 key=2 x11=true"},
+        {"ChromeOS", "Mozilla/5.0 (X11; CrOS x86_64 14541.0.0) AppleWebKit/537.36 (KHTML, like Gecko) "
+                     "Chrome/120.0.0.0 Safari/537.36",
+         "mode=2 shown=1 waited=1 key=2 x11=true"},
+        {"Android", "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                    "Chrome/120.0.0.0 Mobile Safari/537.36",
+         "mode=1 shown=1 waited=2 key=2 x11=false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(play(kKeyFrameProbe, c.userAgent), c.expected + std::string(" errors=0 alerts=")) << c.what;
+
+    // The author's lock still decides.
+    ASSERT_TRUE(replaceOnce(page, "var gLockDemoMode = 0 ;", "var gLockDemoMode = 1 ;"));
+    EXPECT_EQ(play(kKeyFrameProbe), "mode=1 shown=1 waited=2 key=2 x11=true errors=0 alerts=");
+}
+
+// Plays frames 0 to 2 by clicks, waiting as long as the page needs (the
+// test's deadline decides, not the page).
+const char kNetworkProbe[] = R"JS(
+<SCRIPT>
+function vtUntil(ready, then) { if (ready()) then() ; else setTimeout(function() { vtUntil(ready, then) ; }, 100) ; }
+vtUntil(function() { return window.gCurrFrame === 0 ; }, function() {
+  var seen = [gCurrFrame] ;
+  vtClickMiddle("hs1") ;
+  seen.push(gCurrFrame) ;
+  vtClickMiddle("hs1") ;
+  seen.push(gCurrFrame) ;
+  vtReport("frames=" + seen.join(",")) ;
+}) ;
+</SCRIPT>
+)JS";
+
+class Html5BrowserNetwork : public Html5Browser {
+protected:
+    // The requests the page made for anything but itself and its inline data.
+    std::vector<std::string> playOutside(std::string* result)
+    {
+        playAtOnce();
+        const std::string copy = dir + "/net.html";
+        EXPECT_TRUE(writeText(copy, page + kProbeHelpers + kNetworkProbe));
+        const ChromiumRun run =
+            chromiumPlay(chromium, dir + "/netprofile", "file://" + copy,
+                         "document.getElementById('vtResult') ? document.getElementById('vtResult').textContent : ''",
+                         "", 120000);
+        EXPECT_EQ(run.error, "");
+        *result = run.result;
+        std::vector<std::string> outside;
+        bool sawPage = false;
+        for (const std::string& url : run.requests) {
+            if (url == "file://" + copy) sawPage = true;
+            else if (url.compare(0, 5, "data:") != 0 && url != "about:blank") outside.push_back(url);
+        }
+        EXPECT_TRUE(sawPage) << "the Network domain saw the page itself";
+        return outside;
+    }
+};
+
+TEST_F(Html5BrowserNetwork, DefaultPageAsksForNothingOutsideItself)
+{
+    std::string result;
+    const std::vector<std::string> outside = playOutside(&result);
+    EXPECT_EQ(result, "frames=0,1,2 errors=0 alerts=");
+    EXPECT_TRUE(outside.empty()) << outside.size() << " requests, the first: " << outside[0];
+}
+
+TEST_F(Html5BrowserNetwork, PageWithAPropertyAsksForTheAnalyticsLibrary)
+{
+    // An address on this machine where nothing answers: the request is
+    // made and seen, and goes nowhere.
+    snprintf(gHtml5Settings.scriptUrl, sizeof gHtml5Settings.scriptUrl, "https://127.0.0.1:9/analytics.js");
+    snprintf(gHtml5Settings.propertyId, sizeof gHtml5Settings.propertyId, "UA-12345678-1");
+    writeHTML5v3File();
+    html5SettingsDefaults(&gHtml5Settings);
+    readPage();
+    std::string result;
+    const std::vector<std::string> outside = playOutside(&result);
+    EXPECT_EQ(result, "frames=0,1,2 errors=0 alerts=");
+    ASSERT_FALSE(outside.empty());
+    for (const std::string& url : outside) EXPECT_EQ(url, "https://127.0.0.1:9/analytics.js");
 }
 
 }  // namespace

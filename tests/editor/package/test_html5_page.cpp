@@ -13,6 +13,7 @@
 
 #include "editor/package/html5_data.h"
 #include "editor/package/html5_page.h"
+#include "editor/package/html5_settings.h"
 #include "engine/demo_model.h"
 #include "engine/frame_rebuild.h"
 #include "engine/pkg/pkg_globals.h"
@@ -46,6 +47,7 @@ protected:
         pkgTestMakeSystemFiles(dir);
         pkgTestUseAlertLog(dir);
         gPackageNotes[0] = 0;
+        html5SettingsDefaults(&gHtml5Settings);
     }
     void TearDown() override { pal_TestDetach(); }
 
@@ -131,6 +133,7 @@ TEST_F(Html5Page, HeadSettingsSectionsAndBody)
     makeDemo(5);
     ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
     markNameField("Tour Page");
+    snprintf(gHtml5Settings.propertyId, sizeof gHtml5Settings.propertyId, "UA-12345678-1");
     const std::string page = writePage("Tour Page");
 
     for (size_t k = 0; k < page.size(); k++) {
@@ -206,6 +209,43 @@ TEST_F(Html5Page, HeadSettingsSectionsAndBody)
     EXPECT_EQ(count(page, "ga(\"set\", \"checkProtocolTask\", function() {}) ;"), 2);
     EXPECT_EQ(count(page, "ga(\"send\", \"pageview\") ;"), 2);
     EXPECT_EQ(count(page, "ga(\"send\", \"event\", \"Tour Page\", \"Start\") ;"), 1);
+}
+
+// No property identifier (the default): no analytics tag, no analytics
+// statement in loadFrame, nothing for the viewer's browser to fetch.
+TEST_F(Html5Page, WithoutAPropertyThePageHasNoAnalytics)
+{
+    makeDemo(3);
+    ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
+    const std::string page = writePage("Quiet");
+
+    for (const char* s : {"ga(", "GoogleAnalyticsObject", "analytics", "https://", "http://", "UA-"})
+        EXPECT_EQ(page.find(s), std::string::npos) << s;
+    std::string lower = page;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return (char)tolower(c); });
+    EXPECT_EQ(count(lower, "</script"), 2) << "the head script and the fixed functions only";
+    EXPECT_NE(page.find("<BODY onkeydown=\"handleKeypress(event) ;\">\r\n<DIV ID='DefStart'>"), std::string::npos);
+    // loadFrame still ends properly: its history push, then the function's end.
+    EXPECT_NE(page.find("      gHistoryCount++ ;\r\n    }\r\n  }\r\n}\r\n"), std::string::npos);
+    EXPECT_NE(page.find("  var splashFoot = \"Made with Vantorile\" ;"), std::string::npos);
+}
+
+// Values read from the settings file go into the page as they were read.
+TEST_F(Html5Page, SettingsFromTheFileReachThePage)
+{
+    makeDemo(3);
+    ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
+    ASSERT_TRUE(writeText(dir + "/zVantorileSystemFiles/html5.conf",
+                          "analytics_property_id = UA-4242-7\n"
+                          "analytics_script_url=https://stats.example.org/a.js\n"
+                          "splash_footer=From the Tours team\n"));
+    html5LoadSettings();
+    const std::string page = writePage("Told");
+    EXPECT_EQ(count(page, "  })(window, document, \"https://stats.example.org/a.js\", \"ga\") ;"), 2);
+    EXPECT_EQ(count(page, "  ga(\"create\", \"UA-4242-7\", { cookieDomain: \"none\", storage: \"none\" }) ;"), 2);
+    EXPECT_NE(page.find("  if (fnum == gHomeFrame) {\r\n  (function(w, d, src, name) {"), std::string::npos);
+    EXPECT_NE(page.find("  var splashFoot = \"From the Tours team\" ;"), std::string::npos);
+    EXPECT_TRUE(pkgTestAlerts().empty());
 }
 
 TEST_F(Html5Page, BehaviourTableWiresEachFrame)
@@ -301,6 +341,7 @@ TEST_F(Html5Page, TextsOfTheDemoCannotBreakTheScriptOrTheTitle)
     gFrameData[0].noteText = demoStoreNewTextValue("Say \"hi\" \\ </script><!-- & <b>x</b>\r\nnext\xE2\x80\xA8");
     snprintf(gPackageNotes, sizeof gPackageNotes, "%s", "yes\n\nThen \"quoted\" \\ </SCRIPT>\r\n");
     markNameField("A<b>&\"'");
+    snprintf(gHtml5Settings.propertyId, sizeof gHtml5Settings.propertyId, "UA-12345678-1");
     ASSERT_EQ(buildStackAndLinePointerFiles(), POOL_DONE);
     const std::string page = writePage("It's");
 

@@ -125,4 +125,25 @@ TEST_F(Html5Screens, RefusingPreparationGoesBackWithoutAPage)
     EXPECT_EQ(gFrameCount, 8) << "the demo start screen loaded the demo again";
 }
 
+// The settings file is read when the page is made: an edited file counts at
+// once, a bad line is named and its key keeps the default, the rest holds.
+TEST_F(Html5Screens, PageTakesTheSettingsFileOfTheWorkingFolder)
+{
+    makeDemo("Told");
+    ASSERT_TRUE(writeText(dir + "/zVantorileSystemFiles/html5.conf",
+                          "# edited\nanalytics_property_id=UA-2468-2\nanalytics_script_url=ftp://x.org/a.js\n"));
+    openBrowserScreen("Told");
+    pressOK();
+    ASSERT_TRUE(screenTickUntil(packageHTML5v3CompleteHandler, 60000));
+    const std::vector<std::string> alerts = pkgTestAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("HTML Settings\t", 0), 0u) << alerts[0];
+    EXPECT_NE(alerts[0].find("line 3: analytics_script_url"), std::string::npos) << alerts[0];
+    const std::string page = readText(dir + "/Demo_Packages/Told/Told.html");
+    EXPECT_EQ(count(page, "ga(\"create\", \"UA-2468-2\""), 2);
+    EXPECT_EQ(count(page, "\"https://www.google-analytics.com/analytics.js\""), 2);
+    EXPECT_EQ(page.find("ftp:"), std::string::npos);
+    screenPress(450, 542);  // "OK"
+}
+
 }  // namespace
