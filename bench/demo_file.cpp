@@ -77,7 +77,10 @@ void loadSmall(benchmark::State& state, bool freeEverySlot)
 {
     fillSmallDemo();
     for (auto _ : state) {
-        if (freeEverySlot) demoInitDatastores();
+        if (freeEverySlot) {
+            for (int i = 0; i < DEMO_TEXT_SLOTS; i++) gTxtRecData[i][0] = gTxtRecData[i][1] = 0;
+            benchmark::ClobberMemory();
+        }
         if (syncFileAndMem(2) != 1) state.SkipWithError("load failed");
     }
 }
