@@ -503,9 +503,10 @@ int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int
         return LS_ERR_WRITE;
     }
     setvbuf(out, nullptr, _IOFBF, 1 << 20);
-    // Blocks of about 24 MB: large enough to keep every thread busy between
-    // the sequential writes, small enough beside the 2 x H rows kept.
-    int64_t rows = blockRows > 0 ? blockRows : (int64_t)((24u << 20) / rb);
+    // Blocks of about 8 MB: enough rows to keep every thread busy between the
+    // sequential writes, few enough that the progress moves every fraction
+    // of a second.
+    int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
     if (rows < 64) rows = 64;
     if (rows > 8192) rows = 8192;
     int rc = compressSearchParallel(in, out, size / (int64_t)rb, width, height, threads, rows);

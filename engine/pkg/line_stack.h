@@ -36,7 +36,7 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
 
 // The same with the search spread over threads (0: as many as the machine
 // has, 1: one row at a time on the calling thread) and blocks of blockRows
-// rows read at a time (0: about 24 MB). The output is the same bytes for
+// rows read at a time (0: about 8 MB). The output is the same bytes for
 // every thread count and block size.
 int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
                                  int previousRowOnly, int threads, int blockRows);
