@@ -141,10 +141,12 @@ void searchThreads(benchmark::State& state, int records)
 
 void BM_Search1000Frames(benchmark::State& state) { searchThreads(state, 1000); }
 void BM_Search5000Frames(benchmark::State& state) { searchThreads(state, 5000); }
+// CPU is the whole process's: beside the real time it shows how many cores
+// the threads actually got on a shared machine.
 BENCHMARK(BM_Search1000Frames)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->UseRealTime();
+    ->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Search5000Frames)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->UseRealTime();
+    ->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 void expand(benchmark::State& state, int previousRowOnly)
 {
