@@ -1,5 +1,7 @@
 // Saving and loading the demo data file at its largest tables: 90,000 frames
-// and 149,999 instructions.
+// and 149,999 instructions; and loading a small demo (what the demo-data fuzz
+// target does at every input), beside the same load after every slot of the
+// text store has been freed one by one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -53,6 +55,41 @@ void BM_LoadLargeDemo(benchmark::State& state)
     }
 }
 
+void fillSmallDemo()
+{
+    std::string dir = demoTestDir("bench_dmd_small");
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", dir.c_str());
+    snprintf(gCurrDemoName, DEMO_PATH_BYTES, "Small");
+    std::string folder = dir + "/Demos/Small";
+    if (system(("mkdir -p '" + folder + "'").c_str()) != 0) return;
+    demoInitDatastores();
+    gHeaderCount = 4;
+    gHeaderData[0] = demoStoreNewTextValue("0,0,1920,1080\r\n");
+    gFrameCount = 3;
+    for (int i = 0; i < gFrameCount; i++)
+        gFrameData[i] = FrameRecord{demoStoreNewTextValue("Frame"), i, 0, (int64_t)i * 70000, 0, DEMO_NONE, DEMO_NONE};
+    gInstrCount = 3;
+    for (int i = 0; i < gInstrCount; i++) gInstrData[i] = InstrRecord{i, -1, 'L', 10, 10, 90, 90};
+    syncFileAndMem(1);
+}
+
+void loadSmall(benchmark::State& state, bool freeEverySlot)
+{
+    fillSmallDemo();
+    for (auto _ : state) {
+        if (freeEverySlot) {
+            for (int i = 0; i < DEMO_TEXT_SLOTS; i++) gTxtRecData[i][0] = gTxtRecData[i][1] = 0;
+            benchmark::ClobberMemory();
+        }
+        if (syncFileAndMem(2) != 1) state.SkipWithError("load failed");
+    }
+}
+
+void BM_LoadSmallDemo(benchmark::State& state) { loadSmall(state, false); }
+void BM_LoadSmallDemo_FreeingEverySlot(benchmark::State& state) { loadSmall(state, true); }
+
+BENCHMARK(BM_LoadSmallDemo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadSmallDemo_FreeingEverySlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveLargeDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeDemo)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // Frame rebuild at 1920 x 1080: the usual case (a full record and ten small
 // changes) and the worst the capture allows (91 half-screen changes after a
-// full record).
+// full record). Each case runs twice: reading only the rows no later
+// record covers (the rebuild's own path) and replaying every record whole.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -85,15 +86,44 @@ void toMemory(benchmark::State& state, const Recording& r)
     }
 }
 
+// Runs one case with every record replayed whole, then restores the default.
+template <void (*Case)(benchmark::State&, const Recording&), const Recording& (*Rec)()>
+void replayingEveryRecord(benchmark::State& s)
+{
+    gRebuildReplayEveryRecord = true;
+    Case(s, Rec());
+    gRebuildReplayEveryRecord = false;
+}
+
 void BM_FullPlus10SmallChanges_Buffer(benchmark::State& s) { toBuffer(s, smallChanges()); }
 void BM_FullPlus10SmallChanges_Memory(benchmark::State& s) { toMemory(s, smallChanges()); }
 void BM_FullPlus91HalfScreenChanges_Buffer(benchmark::State& s) { toBuffer(s, halfScreenChanges()); }
 void BM_FullPlus91HalfScreenChanges_Memory(benchmark::State& s) { toMemory(s, halfScreenChanges()); }
+void BM_FullPlus10SmallChanges_Buffer_EveryRecord(benchmark::State& s)
+{
+    replayingEveryRecord<toBuffer, smallChanges>(s);
+}
+void BM_FullPlus10SmallChanges_Memory_EveryRecord(benchmark::State& s)
+{
+    replayingEveryRecord<toMemory, smallChanges>(s);
+}
+void BM_FullPlus91HalfScreenChanges_Buffer_EveryRecord(benchmark::State& s)
+{
+    replayingEveryRecord<toBuffer, halfScreenChanges>(s);
+}
+void BM_FullPlus91HalfScreenChanges_Memory_EveryRecord(benchmark::State& s)
+{
+    replayingEveryRecord<toMemory, halfScreenChanges>(s);
+}
 
 BENCHMARK(BM_FullPlus10SmallChanges_Buffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPlus10SmallChanges_Buffer_EveryRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPlus10SmallChanges_Memory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPlus10SmallChanges_Memory_EveryRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPlus91HalfScreenChanges_Buffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPlus91HalfScreenChanges_Buffer_EveryRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPlus91HalfScreenChanges_Memory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPlus91HalfScreenChanges_Memory_EveryRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

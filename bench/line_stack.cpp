@@ -1,12 +1,16 @@
 // Compressed line stack over the row pool of 1000 frames of a 1920 x 1080
 // screen recording: both coding modes with their sizes, the expansion (goal
 // at least 300 MB/s), and the package beside zstd -3 of the same raw frames.
+// The search mode runs one row at a time (threads:1, the plain coder), on 4
+// threads and on as many as the machine has (threads:0), also over 5000
+// frames.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,75 @@ void BM_CompressPreviousRow(benchmark::State& state) { compress(state, 1); }
 void BM_CompressSearch(benchmark::State& state) { compress(state, 0); }
 BENCHMARK(BM_CompressPreviousRow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_CompressSearch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The search on a stack of the given number of frames and threads; the
+// output of every thread count is checked against one row at a time.
+struct SimStack {
+    std::string folder;
+    int width = 0, height = 0;
+    double bytes = 0;
+};
+
+const SimStack& simStack(int records)
+{
+    static std::map<int, SimStack> made;
+    auto it = made.find(records);
+    if (it != made.end()) return it->second;
+    ScreenSimOptions o;
+    o.records = records;
+    std::string work = demoTestDir("bench_linestack_" + std::to_string(records));
+    SimStack st;
+    st.folder = work + "/Demos/Sim/";
+    st.width = o.width;
+    st.height = o.height;
+    fflush(stdout);
+    int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    screenSimWriteDemo(work, "Sim", o);
+    writeFlowDataTmpFile();
+    buildStackAndLinePointerFiles();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    st.bytes = (double)pkgFileSize((st.folder + "tmpStackDat.tmp").c_str());
+    return made[records] = st;
+}
+
+void searchThreads(benchmark::State& state, int records)
+{
+    const SimStack& st = simStack(records);
+    const int threads = (int)state.range(0);
+    std::string in = st.folder + "tmpStackDat.tmp";
+    std::string out = st.folder + "search_" + std::to_string(threads) + ".tmp";
+    std::string plain = st.folder + "search_1.tmp";
+    fflush(stdout);
+    int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    for (auto _ : state) {
+        if (lineStackCompressFileThreads(in.c_str(), out.c_str(), st.width, st.height, 0, threads, 0) != LS_OK)
+            state.SkipWithError("compression failed");
+    }
+    if (pkgFileSize(plain.c_str()) < 0)
+        lineStackCompressFileThreads(in.c_str(), plain.c_str(), st.width, st.height, 0, 1, 0);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    if (pkgTestRead(out) != pkgTestRead(plain)) state.SkipWithError("the output differs from one row at a time");
+    state.SetBytesProcessed((int64_t)(state.iterations() * st.bytes));
+    state.counters["stack_MB"] = st.bytes / 1e6;
+    state.counters["compressed_MB"] = (double)pkgFileSize(out.c_str()) / 1e6;
+}
+
+void BM_Search1000Frames(benchmark::State& state) { searchThreads(state, 1000); }
+void BM_Search5000Frames(benchmark::State& state) { searchThreads(state, 5000); }
+// CPU is the whole process's: beside the real time it shows how many cores
+// the threads actually got on a shared machine.
+BENCHMARK(BM_Search1000Frames)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Search5000Frames)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 void expand(benchmark::State& state, int previousRowOnly)
 {

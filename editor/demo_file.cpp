@@ -152,10 +152,7 @@ int parse(const unsigned char* data, int64_t size, bool commit)
     int64_t slots = textCount > DEMO_TEXT_FIRST ? textCount - DEMO_TEXT_FIRST : 0;
     if (rd.left < slots * kSlotBytes) return SFAM_ERR_TRUNCATED;
     if (commit) {
-        for (int i = 0; i < DEMO_TEXT_SLOTS; i++) {
-            gTxtRecData[i][0] = 0;
-            gTxtRecData[i][1] = 0;
-        }
+        demoInitDatastores();
         gHighestUsedTextRec = textCount;
         for (int i = DEMO_TEXT_FIRST; i < textCount; i++) {
             rd.u(3, &v);
@@ -259,11 +256,20 @@ int demoLoadDataFile(const char* path)
     // that byte is enough to tell a file with trailing bytes.
     std::vector<unsigned char> data;
     int64_t got = 0;
-    const size_t chunk = 1 << 20;
+    size_t chunk = 1 << 20;
+    // A small file is staged in a buffer of its own size (and the byte that
+    // tells trailing bytes), not in a cleared megabyte.
+    int64_t size = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
+    if (fseeko(f, 0, SEEK_SET) != 0) {
+        fclose(f);
+        return SFAM_ERR_READ;
+    }
+    if (size >= 0 && size < (int64_t)chunk) chunk = (size_t)size + 1;
     for (;;) {
         int64_t want = kMaxFileBytes + 1 - got;
         if (want <= 0) break;
         size_t piece = want < (int64_t)chunk ? (size_t)want : chunk;
+        chunk = 1 << 20;
         try {
             data.resize((size_t)got + piece);
         } catch (...) {

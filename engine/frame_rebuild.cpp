@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
 #include "demo_model.h"
+#include "frame_cover.h"
 #include "recording.h"
+
+std::atomic<bool> gRebuildReplayEveryRecord{false};
 
 namespace {
 
@@ -22,6 +27,136 @@ struct RebuildCodes {
 };
 
 const size_t kReadBuffer = 1 << 20;
+// The covering rebuild seeks from record to record; a small stdio buffer
+// keeps each seek from refilling a megabyte it never uses. Pixel blocks are
+// read in single large reads that bypass the buffer.
+const size_t kSeekingBuffer = 16 << 10;
+
+int64_t truncOrRecord(int rc)
+{
+    return rc == REC_ERR_TRUNC_HEADER || rc == REC_END ? REBUILD_ERR_TRUNCATED : REBUILD_ERR_RECORD;
+}
+
+// Every record from the one just read (at start) through end, replayed in
+// file order, each one whole. Returns 0 or a code; *result the last full record.
+int64_t replayEveryRecord(FILE* f, int64_t size, int64_t start, int64_t end, CaptureRecord rec,
+                          bool wantPixels, unsigned char* bits, const RebuildCodes& codes, int64_t* result)
+{
+    const int64_t W = rec.screenW, H = rec.screenH;
+    char line[REC_LINE_MAX + 1];
+    *result = start;
+    bool first = true;
+    for (;;) {
+        if (!first) {
+            int64_t p = ftello(f);
+            if (p < 0) return codes.position;
+            if (p > end) break;
+            int rc = recReadHeader(f, &rec, line);
+            if (rc != REC_OK) return truncOrRecord(rc);
+            if (rec.screenW != W || rec.screenH != H || !recRectInsideScreen(&rec, W, H))
+                return REBUILD_ERR_RECORD;
+            if (recIsFull(&rec, W, H)) *result = p;
+        }
+        first = false;
+        int64_t block = recPixelBytes(&rec);
+        int64_t pos = ftello(f);
+        if (pos < 0) return codes.position;
+        if (block > size - pos) return REBUILD_ERR_TRUNCATED;
+        if (!wantPixels) {
+            if (fseeko(f, block, SEEK_CUR) != 0) return codes.position;
+            continue;
+        }
+        size_t rowBytes = (size_t)rec.w * 3;
+        bool ok = true;
+        if (rec.x == 0 && rec.w == W) {
+            // Whole rows: the block lands in the picture in one piece.
+            size_t n = rowBytes * (size_t)rec.h;
+            ok = fread(bits + (size_t)rec.y * rowBytes, 1, n, f) == n;
+        } else {
+            for (int64_t r = 0; r < rec.h && ok; r++) {
+                unsigned char* dst = bits + ((size_t)(rec.y + r) * (size_t)W + (size_t)rec.x) * 3;
+                ok = fread(dst, 1, rowBytes, f) == rowBytes;
+            }
+        }
+        if (!ok) return REBUILD_ERR_TRUNCATED;
+    }
+    return 0;
+}
+
+// The same picture inside area, reading only what shows: every header from
+// start through end is read and checked first (so a damaged or truncated
+// record anywhere in the range is refused exactly as by the replay), then
+// the records are walked newest first to find the rows of each that no
+// later record covers, and only those rows are read, in file order.
+int64_t replayCoveredRows(FILE* f, int64_t size, int64_t start, int64_t end, CaptureRecord rec,
+                          bool wantPixels, unsigned char* bits, const RebuildCodes& codes,
+                          const PalRect* area, int64_t* result)
+{
+    const int64_t W = rec.screenW, H = rec.screenH;
+    char line[REC_LINE_MAX + 1];
+    std::vector<CoverRecord> recs;
+    *result = start;
+    bool first = true;
+    for (;;) {
+        if (!first) {
+            int64_t p = ftello(f);
+            if (p < 0) return codes.position;
+            if (p > end) break;
+            int rc = recReadHeader(f, &rec, line);
+            if (rc != REC_OK) return truncOrRecord(rc);
+            if (rec.screenW != W || rec.screenH != H || !recRectInsideScreen(&rec, W, H))
+                return REBUILD_ERR_RECORD;
+            if (recIsFull(&rec, W, H)) *result = p;
+        }
+        first = false;
+        int64_t block = recPixelBytes(&rec);
+        int64_t pos = ftello(f);
+        if (pos < 0) return codes.position;
+        if (block > size - pos) return REBUILD_ERR_TRUNCATED;
+        if (wantPixels) recs.push_back(CoverRecord{pos, rec.x, rec.y, rec.w, rec.h, -1, -1});
+        if (fseeko(f, block, SEEK_CUR) != 0) return codes.position;
+    }
+    if (!wantPixels) return 0;
+    coverPlanRows(recs, *area);
+    unsigned char* scratch = nullptr;
+    size_t scratchBytes = 0;
+    int64_t err = 0;
+    for (const CoverRecord& r : recs) {
+        if (r.firstRow < 0) continue;
+        const size_t rowBytes = (size_t)r.w * 3;
+        const size_t rows = (size_t)(r.lastRow - r.firstRow + 1);
+        const size_t n = rowBytes * rows;
+        if (fseeko(f, r.pixels + (r.firstRow - r.y) * (int64_t)rowBytes, SEEK_SET) != 0) {
+            err = codes.position;
+            break;
+        }
+        if (r.x == 0 && r.w == W) {
+            if (fread(bits + (size_t)r.firstRow * rowBytes, 1, n, f) != n) {
+                err = REBUILD_ERR_TRUNCATED;
+                break;
+            }
+            continue;
+        }
+        if (n > scratchBytes) {
+            free(scratch);
+            scratch = (unsigned char*)malloc(n);
+            scratchBytes = scratch ? n : 0;
+            if (scratch == nullptr) {
+                err = REBUILD_ERR_MEMORY;
+                break;
+            }
+        }
+        if (fread(scratch, 1, n, f) != n) {
+            err = REBUILD_ERR_TRUNCATED;
+            break;
+        }
+        for (size_t k = 0; k < rows; k++)
+            memcpy(bits + ((size_t)(r.firstRow + (int64_t)k) * (size_t)W + (size_t)r.x) * 3,
+                   scratch + k * rowBytes, rowBytes);
+    }
+    free(scratch);
+    return err;
+}
 
 // The common rebuild. On success returns the last full record's offset and
 // leaves pic holding the picture (the caller frees it).
@@ -30,7 +165,8 @@ int64_t rebuild(const char* path, int64_t start, int64_t end, bool wantPixels,
 {
     FILE* f = fopen(path, "rb");
     if (f == nullptr) return codes.open;
-    setvbuf(f, nullptr, _IOFBF, kReadBuffer);
+    const bool everyRecord = gRebuildReplayEveryRecord.load(std::memory_order_relaxed);
+    setvbuf(f, nullptr, _IOFBF, everyRecord ? kReadBuffer : kSeekingBuffer);
     int64_t size = recFileSize(f);
     if (size < 0) {
         fclose(f);
@@ -49,7 +185,7 @@ int64_t rebuild(const char* path, int64_t start, int64_t end, bool wantPixels,
     int rc = recReadHeader(f, &rec, line);
     if (rc != REC_OK) {
         fclose(f);
-        return rc == REC_ERR_TRUNC_HEADER || rc == REC_END ? REBUILD_ERR_TRUNCATED : REBUILD_ERR_RECORD;
+        return truncOrRecord(rc);
     }
     const int64_t W = rec.screenW, H = rec.screenH;
     if (!recIsFull(&rec, W, H)) {
@@ -92,63 +228,9 @@ int64_t rebuild(const char* path, int64_t start, int64_t end, bool wantPixels,
         }
     }
     int64_t result = start;
-    int64_t err = 0;
-    bool first = true;
-    for (;;) {
-        if (!first) {
-            int64_t p = ftello(f);
-            if (p < 0) {
-                err = codes.position;
-                break;
-            }
-            if (p > end) break;
-            rc = recReadHeader(f, &rec, line);
-            if (rc != REC_OK) {
-                err = rc == REC_ERR_TRUNC_HEADER || rc == REC_END ? REBUILD_ERR_TRUNCATED
-                                                                  : REBUILD_ERR_RECORD;
-                break;
-            }
-            if (rec.screenW != W || rec.screenH != H || !recRectInsideScreen(&rec, W, H)) {
-                err = REBUILD_ERR_RECORD;
-                break;
-            }
-            if (recIsFull(&rec, W, H)) result = p;
-        }
-        first = false;
-        int64_t block = recPixelBytes(&rec);
-        int64_t pos = ftello(f);
-        if (pos < 0) {
-            err = codes.position;
-            break;
-        }
-        if (block > size - pos) {
-            err = REBUILD_ERR_TRUNCATED;
-            break;
-        }
-        if (!wantPixels) {
-            if (fseeko(f, block, SEEK_CUR) != 0) {
-                err = codes.position;
-                break;
-            }
-            continue;
-        }
-        size_t rowBytes = (size_t)rec.w * 3;
-        bool ok = true;
-        if (rec.x == 0 && rec.w == W) {
-            // Whole rows: the block lands in the picture in one piece.
-            size_t n = rowBytes * (size_t)rec.h;
-            ok = fread(bits + (size_t)rec.y * rowBytes, 1, n, f) == n;
-        } else {
-            for (int64_t r = 0; r < rec.h && ok; r++) {
-                unsigned char* dst = bits + ((size_t)(rec.y + r) * (size_t)W + (size_t)rec.x) * 3;
-                ok = fread(dst, 1, rowBytes, f) == rowBytes;
-            }
-        }
-        if (!ok) {
-            err = REBUILD_ERR_TRUNCATED;
-            break;
-        }
-    }
+    int64_t err = everyRecord || area == nullptr
+                      ? replayEveryRecord(f, size, start, end, rec, wantPixels, bits, codes, &result)
+                      : replayCoveredRows(f, size, start, end, rec, wantPixels, bits, codes, area, &result);
     fclose(f);
     if (err != 0) {
         free(bits);

@@ -5,6 +5,7 @@
 // their destination only when the whole rebuild succeeded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/pal.h"
@@ -33,3 +34,9 @@ int64_t demoRecFrameCroppedToPALbuff(const char* path, int64_t start, int64_t en
 int64_t demoRecframeCroppedToMembuff(const char* path, int64_t start, int64_t end,
                                      const PalRect* rect, unsigned char* out,
                                      int bytesPerPixel, int keepBlueFirst);
+
+// Off (the default): only the rows of each record that no later record
+// covers are read. On: every record is replayed whole, in file order. Both
+// give the same pixels and the same codes; tests and benchmarks switch it
+// to compare the two on the same recording.
+extern std::atomic<bool> gRebuildReplayEveryRecord;

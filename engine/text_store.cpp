@@ -10,9 +10,15 @@ static bool slotValid(int slot)
     return slot >= DEMO_TEXT_FIRST && slot <= DEMO_TEXT_LAST;
 }
 
+// Slots at and above gHighestUsedTextRec are always free: only new texts
+// (which raise it) and a load (which sets it to the file's count and frees
+// everything above) mark slots in use. So emptying the store touches the
+// slots below it only, not all 49,999 of them.
 void demoInitDatastores()
 {
-    for (int i = 0; i < DEMO_TEXT_SLOTS; i++) {
+    int used = gHighestUsedTextRec;
+    if (used < DEMO_TEXT_FIRST || used > DEMO_TEXT_SLOTS) used = DEMO_TEXT_SLOTS;
+    for (int i = 0; i < used; i++) {
         gTxtRecData[i][0] = 0;
         gTxtRecData[i][1] = 0;
     }

@@ -52,6 +52,10 @@ int presenterDaysToExpiry(int expiryWord, int64_t nowSeconds);
 // Fills the frame table, the text store and the instruction table from the FlowData.
 void readFlowData();
 void pkgFrameToBuff(int frame);
+// On: pkgFrameToBuff reads the frame's rows one seek and one read at a time,
+// in the frame's order. Off (the default): near rows of the stack are read
+// together. The pixels are the same; tests and benchmarks compare the two.
+extern std::atomic<bool> gPresenterReadRowByRow;
 int getBrandingVal(const char* path, int64_t blockStart, int n);
 void readWholePackage();
 // "Could not read package: <path>" under the header, then the program ends.

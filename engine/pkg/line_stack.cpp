@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -245,10 +246,69 @@ struct RowCache {
     }
 };
 
+// The reference for row m: the previous row, or in search mode the first
+// tried among the candidates with the fewest differing pixels. rowAt(j) and
+// segAt(j) give row j and its signature; the choice depends on the stack's
+// rows only, never on the choices made for other rows. *nextCandidate is
+// the first candidate the search did not try (for the duplicate trace).
+template <typename RowAt, typename SegAt>
+int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const uint64_t* curSeg, int width,
+                        bool search, RowAt rowAt, SegAt segAt, int* bestOut, int64_t* nextCandidate)
+{
+    int64_t r = m - 1;
+    int best = diffPixels(cur, rowAt(m - 1), width, INT_MAX);
+    int64_t c = 0;
+    if (search && best >= 2) {
+        for (; c < H && c < m - 1 && best >= 2; c++) {
+            int d = diffBySegments(cur, rowAt(c), curSeg, segAt(c), width, best);
+            if (d < best) {
+                best = d;
+                r = c;
+            }
+        }
+        for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
+            c = j + 1;
+            int d = diffBySegments(cur, rowAt(j), curSeg, segAt(j), width, best);
+            if (d < best) {
+                best = d;
+                r = j;
+            }
+        }
+    }
+    *bestOut = best;
+    *nextCandidate = c;
+    return r;
+}
+
+// Writes record m (reference r) of cur into out; false on a write error.
+bool writeRecord(FILE* out, const unsigned char* cur, const unsigned char* ref, int64_t r, int width,
+                 std::vector<unsigned char>& rec)
+{
+    const int M = (width + 7) / 8;
+    unsigned char* p = rec.data();
+    pkgPutBE24(p, (uint32_t)r);
+    unsigned char* mask = p + 3;
+    memset(mask, 0, (size_t)M);
+    unsigned char* px = mask + M;
+    for (int x = 0; x < width; x++) {
+        const unsigned char* s = cur + x * 3;
+        const unsigned char* t = ref + x * 3;
+        if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
+            mask[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+            memcpy(px, s, 3);
+            px += 3;
+        }
+    }
+    size_t n = (size_t)(px - p);
+    return fwrite(p, 1, n, out) == n;
+}
+
 }  // namespace
 
-int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
-                          int previousRowOnly)
+namespace {
+
+// One row at a time: the previous-row coder, and the search coder on one thread.
+int compressRowByRow(const char* stackPath, const char* outPath, int width, int height, int previousRowOnly)
 {
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
     const bool search = previousRowOnly != 1;
@@ -298,52 +358,167 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
             int p = (int)(m * 1000 / R);
             gProgressDecaPercent = p < 1 ? 1 : p;
         }
-        int64_t r = m - 1;
-        const unsigned char* ref = cache.row(m - 1, m - 1);
-        int best = diffPixels(cur.data(), ref, width, INT_MAX);
+        int best = 0;
         int64_t c = 0;
-        if (search && best >= 2) {
-            for (; c < H && c < m - 1 && best >= 2; c++) {
-                int d = diffBySegments(cur.data(), cache.row(c, m - 1), curSeg.data(), cache.seg(c),
-                                       width, best);
-                if (d < best) {
-                    best = d;
-                    r = c;
-                }
-            }
-            for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
-                c = j + 1;
-                int d = diffBySegments(cur.data(), cache.row(j, m - 1), curSeg.data(), cache.seg(j),
-                                       width, best);
-                if (d < best) {
-                    best = d;
-                    r = j;
-                }
-            }
-        }
+        int64_t r = chooseReference(
+            m, H, cur.data(), curSeg.data(), width, search,
+            [&](int64_t j) { return cache.row(j, m - 1); }, [&](int64_t j) { return cache.seg(j); }, &best, &c);
         if (best == 0) printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)c, (long long)m);
-        ref = cache.row(r, m - 1);
-        unsigned char* p = rec.data();
-        pkgPutBE24(p, (uint32_t)r);
-        unsigned char* mask = p + 3;
-        memset(mask, 0, (size_t)M);
-        unsigned char* px = mask + M;
-        for (int x = 0; x < width; x++) {
-            const unsigned char* s = cur.data() + x * 3;
-            const unsigned char* t = ref + x * 3;
-            if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
-                mask[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-                memcpy(px, s, 3);
-                px += 3;
-            }
-        }
-        size_t n = (size_t)(px - p);
-        if (fwrite(p, 1, n, out) != n) rc = LS_ERR_WRITE;
+        if (!writeRecord(out, cur.data(), cache.row(r, m - 1), r, width, rec)) rc = LS_ERR_WRITE;
         cache.store(m, cur.data(), search ? curSeg.data() : nullptr);
     }
     fclose(in);
     if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
     return rc;
+}
+
+// Runs fn(from, to) over 0..count-1 in slices handed out to threads
+// workers (the calling thread being one of them); returns once all are done.
+template <typename Fn>
+void parallelSlices(int64_t count, int threads, int64_t slice, Fn fn)
+{
+    std::atomic<int64_t> next{0};
+    auto work = [&]() {
+        for (;;) {
+            int64_t from = next.fetch_add(slice);
+            if (from >= count) return;
+            fn(from, from + slice < count ? from + slice : count);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads && (int64_t)t * slice < count; t++) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
+// The search coder on several threads. The stack is read in blocks of rows;
+// a block is kept in memory together with the H rows before it (the second
+// window of its first rows), the first H rows stay in memory throughout. The
+// rows of a block are signed and their references chosen in parallel (each
+// choice depends on the stack alone), then the records are written in order
+// by this thread, so the file, the progress and the traces come out as from
+// the one-row coder.
+int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H, int threads, int64_t blockRows)
+{
+    const size_t rb = (size_t)width * 3;
+    const int segs = signatureWords(width);
+    const int M = (width + 7) / 8;
+    std::vector<unsigned char> head((size_t)H * rb);
+    std::vector<uint64_t> headSeg((size_t)H * segs);
+    // Rows base .. base + held - 1 of the stack, and their signatures.
+    std::vector<unsigned char> held((size_t)(H + blockRows) * rb);
+    std::vector<uint64_t> heldSeg((size_t)(H + blockRows) * segs);
+    int64_t base = 0, count = 0;
+    std::vector<int64_t> refs((size_t)blockRows), next((size_t)blockRows);
+    std::vector<int> bests((size_t)blockRows);
+    std::vector<unsigned char> rec(3 + (size_t)M + rb);
+    unsigned char bg[3] = {0, 0, 0};
+
+    auto rowAt = [&](int64_t j) -> const unsigned char* {
+        return j < H ? head.data() + (size_t)j * rb : held.data() + (size_t)(j - base) * rb;
+    };
+    auto segAt = [&](int64_t j) -> const uint64_t* {
+        return j < H ? headSeg.data() + (size_t)j * segs : heldSeg.data() + (size_t)(j - base) * segs;
+    };
+    for (int64_t first = 0; first < R;) {
+        // Keep the last H rows read; the new block follows them.
+        int64_t keep = count < H ? count : H;
+        if (keep > 0 && count > keep) {
+            memmove(held.data(), held.data() + (size_t)(count - keep) * rb, (size_t)keep * rb);
+            memmove(heldSeg.data(), heldSeg.data() + (size_t)(count - keep) * segs,
+                    (size_t)keep * segs * sizeof(uint64_t));
+        }
+        base = first - keep;
+        int64_t n = R - first < blockRows ? R - first : blockRows;
+        unsigned char* fresh = held.data() + (size_t)keep * rb;
+        if (fread(fresh, 1, (size_t)n * rb, in) != (size_t)n * rb) return LS_ERR_SHORT;
+        count = keep + n;
+        if (first == 0) backgroundColour(fresh, width, bg);
+        uint64_t* freshSeg = heldSeg.data() + (size_t)keep * segs;
+        parallelSlices(n, threads, 64, [&](int64_t from, int64_t to) {
+            for (int64_t k = from; k < to; k++)
+                segmentHashes(fresh + (size_t)k * rb, width, bg, freshSeg + (size_t)k * segs);
+        });
+        for (int64_t j = first; j < first + n && j < H; j++) {
+            memcpy(head.data() + (size_t)j * rb, held.data() + (size_t)(j - base) * rb, rb);
+            memcpy(headSeg.data() + (size_t)j * segs, heldSeg.data() + (size_t)(j - base) * segs,
+                   segs * sizeof(uint64_t));
+        }
+        parallelSlices(n, threads, 16, [&](int64_t from, int64_t to) {
+            for (int64_t k = from; k < to; k++) {
+                int64_t m = first + k;
+                if (m == 0) continue;
+                refs[(size_t)k] = chooseReference(m, H, rowAt(m), segAt(m), width, true, rowAt, segAt,
+                                                  &bests[(size_t)k], &next[(size_t)k]);
+            }
+        });
+        for (int64_t k = 0; k < n; k++) {
+            int64_t m = first + k;
+            if (m == 0) {
+                if (fwrite(rowAt(0), 1, rb, out) != rb) return LS_ERR_WRITE;
+                continue;
+            }
+            if (m % 100 == 0) {
+                int p = (int)(m * 1000 / R);
+                gProgressDecaPercent = p < 1 ? 1 : p;
+            }
+            if (bests[(size_t)k] == 0)
+                printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)next[(size_t)k], (long long)m);
+            int64_t r = refs[(size_t)k];
+            if (!writeRecord(out, rowAt(m), rowAt(r), r, width, rec)) return LS_ERR_WRITE;
+        }
+        first += n;
+    }
+    return LS_OK;
+}
+
+}  // namespace
+
+int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
+                                 int previousRowOnly, int threads, int blockRows)
+{
+    if (threads <= 0) {
+        unsigned hw = std::thread::hardware_concurrency();
+        threads = hw == 0 ? 1 : hw > 16 ? 16 : (int)hw;
+    }
+    if (previousRowOnly == 1 || threads == 1)
+        return compressRowByRow(stackPath, outPath, width, height, previousRowOnly);
+    if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
+    if (height < 1 || height > LS_MAX_HEIGHT) return LS_ERR_HEIGHT;
+    FILE* in = fopen(stackPath, "rb");
+    if (in == nullptr) return LS_ERR_OPEN;
+    const size_t rb = (size_t)width * 3;
+    int64_t size = pkgSeek(in, 0, SEEK_END) == 0 ? pkgTell(in) : -1;
+    if (size < 0 || pkgSeek(in, 0, SEEK_SET) != 0) {
+        fclose(in);
+        return LS_ERR_SHORT;
+    }
+    if (size % (int64_t)rb != 0) {
+        fclose(in);
+        return LS_ERR_RECORD;
+    }
+    FILE* out = fopen(outPath, "wb");
+    if (out == nullptr) {
+        fclose(in);
+        return LS_ERR_WRITE;
+    }
+    setvbuf(out, nullptr, _IOFBF, 1 << 20);
+    // Blocks of about 8 MB: enough rows to keep every thread busy between the
+    // sequential writes, few enough that the progress moves every fraction
+    // of a second.
+    int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
+    if (rows < 64) rows = 64;
+    if (rows > 8192) rows = 8192;
+    int rc = compressSearchParallel(in, out, size / (int64_t)rb, width, height, threads, rows);
+    fclose(in);
+    if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
+    return rc;
+}
+
+int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
+                          int previousRowOnly)
+{
+    return lineStackCompressFileThreads(stackPath, outPath, width, height, previousRowOnly, 0, 0);
 }
 
 int compressStackFileViaLineRefs(int previousRowOnly)

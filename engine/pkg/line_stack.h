@@ -34,6 +34,13 @@ int compressStackFileViaLineRefs(int previousRowOnly);
 int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
                           int previousRowOnly);
 
+// The same with the search spread over threads (0: as many as the machine
+// has, 1: one row at a time on the calling thread) and blocks of blockRows
+// rows read at a time (0: about 8 MB). The output is the same bytes for
+// every thread count and block size.
+int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
+                                 int previousRowOnly, int threads, int blockRows);
+
 // Decodes size bytes of a CompressedLineStack from the current position of in
 // and appends the rows to out (opened for appending and reading). Rows are
 // width pixels; heightHint (the crop height) sizes the rows kept in memory for

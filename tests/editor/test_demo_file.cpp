@@ -210,6 +210,56 @@ TEST_F(DemoFile, EmptyTextSectionAndTrailingByte)
     EXPECT_EQ(gFrameData[2].recordOffset, 1099511627775LL);
 }
 
+// A load over a store that held many more texts leaves exactly what a load
+// over a store emptied slot by slot leaves: every slot above the file's count
+// free, and the same text behind every slot. So does a failed load, and so
+// does emptying the store.
+TEST_F(DemoFile, LoadOverAFullerStoreLeavesWhatALoadOverAnEmptyOneLeaves)
+{
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    auto state = [] {
+        std::string d((const char*)gTxtRecData, sizeof gTxtRecData);
+        d.append((const char*)&gHighestUsedTextRec, sizeof gHighestUsedTextRec);
+        char text[DEMO_TEXT_BYTES];
+        for (int s = 0; s < DEMO_TEXT_SLOTS; s++) {
+            int rc = demoGetTextValue(s, text);
+            d.append((const char*)&rc, sizeof rc);
+            d.append(text);
+        }
+        return d;
+    };
+    auto emptySlotBySlot = [] {
+        for (int s = 0; s < DEMO_TEXT_SLOTS; s++) gTxtRecData[s][0] = gTxtRecData[s][1] = 0;
+        gHighestUsedTextRec = DEMO_TEXT_FIRST;
+    };
+    // Texts up to high slots, some freed again, and the last slot written as
+    // an update would write it.
+    auto fillStore = [] {
+        for (int k = 0; k < 30000; k++) ASSERT_GE(demoStoreNewTextValue(k % 7 == 0 ? "" : "older text"), 0);
+        for (int s = 100; s < 30000; s += 3) demoDeleteTextValue(s);
+        ASSERT_EQ(demoUpdateTextValue(DEMO_TEXT_LAST, "last"), DEMO_TEXT_LAST);
+    };
+
+    emptySlotBySlot();
+    ASSERT_EQ(syncFileAndMem(2), 1);
+    const std::string loadedIntoEmpty = state();
+    fillStore();
+    ASSERT_EQ(syncFileAndMem(2), 1);
+    EXPECT_TRUE(state() == loadedIntoEmpty);
+    for (int s = 13; s < DEMO_TEXT_SLOTS; s++) ASSERT_EQ(gTxtRecData[s][0], 0) << s;
+
+    emptySlotBySlot();
+    const std::string empty = state();
+    fillStore();
+    demoInitDatastores();
+    EXPECT_TRUE(state() == empty);
+    fillStore();
+    snprintf(gCurrDemoName, DEMO_PATH_BYTES, "Nobody");
+    EXPECT_EQ(syncFileAndMem(2), -1);
+    EXPECT_TRUE(state() == empty);
+}
+
 TEST_F(DemoFile, MissingFileGivesMinusOneAndEmptiesTheTextStore)
 {
     fillEdgeValues();

@@ -122,6 +122,162 @@ TEST(FrameRebuild, PixelOrderAndAlphaOfTheMemoryVariant)
               g.lastFull[2]);
 }
 
+// Runs fn once with the covering rebuild and once replaying every record,
+// and restores the default.
+template <typename Fn>
+void onBothPaths(Fn fn)
+{
+    gRebuildReplayEveryRecord = true;
+    fn(true);
+    gRebuildReplayEveryRecord = false;
+    fn(false);
+}
+
+// What one rebuild gives: its result and the bytes it left in the destination.
+struct Outcome {
+    int64_t result;
+    std::vector<unsigned char> bytes;
+    bool operator==(const Outcome& o) const { return result == o.result && bytes == o.bytes; }
+};
+
+Outcome intoMemory(const std::string& path, int64_t start, int64_t end, PalRect r, int bpp, int blueFirst)
+{
+    Outcome o;
+    o.bytes.assign((size_t)r.w * r.h * bpp, 0x5A);
+    o.result = demoRecframeCroppedToMembuff(path.c_str(), start, end, &r, o.bytes.data(), bpp, blueFirst);
+    return o;
+}
+
+Outcome intoBuffer(const std::string& path, int64_t start, int64_t end, PalRect r)
+{
+    setCrop(r.x, r.y, r.w, r.h);
+    pal_InitWinBuf(kBuf, r.w, r.h);
+    Outcome o;
+    memset(gpal_ImageBuffBits[kBuf], 0x5A, (size_t)r.w * r.h * 4);
+    o.result = demoRecFrameCroppedToPALbuff(path.c_str(), start, end, kBuf);
+    o.bytes.assign(gpal_ImageBuffBits[kBuf], gpal_ImageBuffBits[kBuf] + (size_t)r.w * r.h * 4);
+    pal_DestroyWinBuff(kBuf);
+    return o;
+}
+
+// Every record, from the first record and from its last full record, cut to
+// each area in every byte layout: the covering rebuild gives what the replay
+// of every record gives.
+void compareEveryRecord(const GenRecording& g, const std::string& path, const std::vector<PalRect>& areas)
+{
+    for (size_t n = 0; n < g.offsets.size(); n++) {
+        for (int64_t start : {(int64_t)0, g.lastFull[n]}) {
+            for (const PalRect& a : areas) {
+                SCOPED_TRACE("record " + std::to_string(n) + " start " + std::to_string(start) + " area " +
+                             std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.w) + "x" +
+                             std::to_string(a.h));
+                Outcome buf[2];
+                onBothPaths([&](bool every) { buf[every] = intoBuffer(path, start, g.offsets[n], a); });
+                ASSERT_EQ(buf[0].result, g.lastFull[n]);
+                ASSERT_TRUE(buf[0] == buf[1]);
+                for (int bpp : {3, 4})
+                    for (int blueFirst : {1, 0}) {
+                        Outcome mem[2];
+                        onBothPaths([&](bool every) {
+                            mem[every] = intoMemory(path, start, g.offsets[n], a, bpp, blueFirst);
+                        });
+                        ASSERT_TRUE(mem[0] == mem[1]) << "bpp " << bpp << " blueFirst " << blueFirst;
+                    }
+            }
+        }
+    }
+}
+
+TEST(FrameRebuild, CoveredRowsGiveTheSamePicturesAsReplayingEveryRecord)
+{
+    // Random mixes of changes, clicks and full records.
+    for (uint32_t seed : {3u, 29u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GenRecording g = recgenRandom(41, 27, 40, seed, false);
+        std::string path = demoTestDir("rbcover") + "/r" + std::to_string(seed) + ".DMR";
+        ASSERT_TRUE(recgenWriteFile(g, path));
+        compareEveryRecord(g, path, {{0, 0, 41, 27}, {5, 3, 30, 20}, {0, 26, 41, 1}, {40, 0, 1, 27}});
+    }
+    // Each layout the capture writes: edge rectangles, whole rows, the whole
+    // screen as a change, clicks and full records, overlapping changes that
+    // leave ragged holes, and a rectangle covered again by its own repeat.
+    const int W = 48, H = 30;
+    std::vector<RecGenStep> steps;
+    auto change = [&](int x, int y, int w, int h, uint32_t seed) {
+        RecGenStep s;
+        s.x = x, s.y = y, s.w = w, s.h = h, s.seed = seed;
+        steps.push_back(s);
+    };
+    change(0, 0, 5, 5, 2);          // top-left corner
+    change(W - 5, H - 5, 5, 5, 3);  // bottom-right corner
+    change(0, 10, W, 6, 4);         // whole rows
+    change(10, 2, 20, 25, 5);
+    change(12, 4, 3, 3, 6);         // inside the last one
+    change(12, 4, 3, 3, 7);         // the same rectangle again
+    change(0, 0, W, 1, 8);          // top row
+    change(W - 1, 0, 1, H, 9);      // right column
+    RecGenStep click;
+    click.kind = RECGEN_CLICK;
+    steps.push_back(click);
+    change(25, 0, W - 25, H, 10);   // right half
+    change(0, 0, 25, H, 11);        // left half: together they cover the screen
+    change(0, 0, W, H, 12);         // the whole screen as a change record
+    change(3, 20, 40, 9, 13);
+    RecGenStep full;
+    full.kind = RECGEN_FULL;
+    full.seed = 14;
+    steps.push_back(full);
+    change(1, 1, 1, 1, 15);
+    GenRecording g = recgenBuild(W, H, steps, false);
+    std::string path = demoTestDir("rbcover") + "/layouts.DMR";
+    ASSERT_TRUE(recgenWriteFile(g, path));
+    compareEveryRecord(g, path, {{0, 0, W, H}, {11, 3, 20, 12}, {0, 0, 1, 1}, {W - 1, H - 1, 1, 1}, {24, 0, 2, H}});
+}
+
+TEST(FrameRebuild, CoveredRowsRefuseDamageLikeTheReplay)
+{
+    // Damage in any record of the range, including records the newer ones
+    // hide completely, is refused with the same code and an untouched output.
+    std::vector<RecGenStep> steps;
+    for (int i = 0; i < 6; i++) {
+        RecGenStep s;
+        s.x = i % 2 * 4, s.y = 0, s.w = 4, s.h = 5, s.seed = 20 + i;   // halves of the screen
+        steps.push_back(s);
+    }
+    GenRecording g = recgenBuild(8, 5, steps, true);
+    std::string dir = demoTestDir("rbcoverbad"), bad = dir + "/bad.DMR";
+    PalRect whole = {0, 0, 8, 5}, part = {2, 1, 5, 3};
+    auto compare = [&](const std::vector<unsigned char>& bytes, int64_t end) {
+        ASSERT_TRUE(recgenWriteBytes(bytes, bad));
+        for (PalRect a : {whole, part}) {
+            Outcome buf[2], mem[2], none[2];
+            onBothPaths([&](bool every) {
+                buf[every] = intoBuffer(bad, 0, end, a);
+                mem[every] = intoMemory(bad, 0, end, a, 4, 0);
+                none[every].result = demoRecframeCroppedToMembuff(bad.c_str(), 0, end, &a, nullptr, 3, 1);
+            });
+            ASSERT_TRUE(buf[0] == buf[1]) << buf[0].result << " " << buf[1].result;
+            ASSERT_TRUE(mem[0] == mem[1]) << mem[0].result << " " << mem[1].result;
+            ASSERT_EQ(none[0].result, none[1].result);
+        }
+    };
+    const int64_t end = g.offsets.back();
+    for (size_t len = 0; len < g.bytes.size(); len++) {
+        SCOPED_TRACE("cut at " + std::to_string(len));
+        compare(std::vector<unsigned char>(g.bytes.begin(), g.bytes.begin() + len), end);
+    }
+    uint32_t state = 777;
+    for (int i = 0; i < 600; i++) {
+        SCOPED_TRACE("flips " + std::to_string(i));
+        std::vector<unsigned char> b = g.bytes;
+        for (int k = 0; k < 1 + i % 3; k++) {
+            state = state * 1103515245u + 12345u;
+            b[(state >> 8) % b.size()] ^= (unsigned char)(1u << ((state >> 4) % 8));
+        }
+        compare(b, end);
+    }
+}
+
 // A recording with a change record at its second position, for the codes.
 struct CodeFixture : ::testing::Test {
     GenRecording g;

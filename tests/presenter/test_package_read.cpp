@@ -220,6 +220,47 @@ TEST_F(PackageRead, EveryFrameIsAssembledFromItsRows) {
     EXPECT_EQ(framePixelsOff(5), 0);
 }
 
+// Near rows of the stack read together give buffer 1 the bytes that one
+// seek and read per row give, for buffers of the crop's size, smaller and
+// larger, and for frames whose rows repeat within the frame.
+TEST_F(PackageRead, RowsReadTogetherGiveWhatRowByRowGives) {
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+    gDemoPackageOffsetBytes[0] = 0;
+    loadMetaData();
+    // Frame 5 shows row 0 of the stack in every other row.
+    Bytes patched = pkg;
+    const size_t table = (size_t)pkgTestEntry(pkg, 0, 1, 0);
+    for (int i = 0; i < 46; i += 2) pkgPutBE24(patched.data() + table + (5 * 46 + i) * 3, 0);
+    std::string patchedPath = dir + "/patched.VTP";
+    ASSERT_TRUE(pkgTestWrite(patchedPath, patched));
+    for (const std::string& path : {pkgPath, patchedPath}) {
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", path.c_str());
+        for (auto size : {std::pair<int, int>{60, 46}, {31, 20}, {80, 60}}) {
+            pal_InitWinBuf(1, size.first, size.second);
+            const size_t bytes = (size_t)size.first * size.second * 4;
+            for (int f = 0; f < 6; f++) {
+                SCOPED_TRACE(path + " " + std::to_string(size.first) + " frame " + std::to_string(f));
+                Bytes got[2];
+                for (int rowByRow = 0; rowByRow < 2; rowByRow++) {
+                    gPresenterReadRowByRow = rowByRow == 1;
+                    memset(gpal_ImageBuffBits[1], 0x5A, bytes);
+                    pkgFrameToBuff(f);
+                    got[rowByRow].assign(gpal_ImageBuffBits[1], gpal_ImageBuffBits[1] + bytes);
+                }
+                gPresenterReadRowByRow = false;
+                ASSERT_TRUE(got[0] == got[1]);
+            }
+        }
+    }
+    pal_InitWinBuf(1, 60, 46);
+    pkgFrameToBuff(5);
+    EXPECT_GT(framePixelsOff(5), 0);
+    int c0[3], c1[3];
+    pal_GetBufferPixelRGB(1, 7, 0, c0);
+    pal_GetBufferPixelRGB(1, 7, 2, c1);
+    EXPECT_EQ(memcmp(c0, c1, sizeof c0), 0);
+}
+
 TEST_F(PackageRead, PackageAttachedToTheWindowsPresenterReadsTheSame) {
     // A presenter program whose bytes end in a partial marker run before the real one.
     Bytes exe(777);

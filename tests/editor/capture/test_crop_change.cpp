@@ -264,10 +264,11 @@ TEST_F(CropChange, ViewsMagnifyBothCornersBlackOutsideTheScreen) {
     EXPECT_TRUE(black(2, 0, 29));
     EXPECT_TRUE(same(3, 99, 99, 189, 139));
 
-    // Cancel: buffers gone, the crop guessed again.
+    // Cancel: buffers gone, the crop guessed again (the worker that screen 30
+    // starts at once guesses it only when Cancel forgot the screen size; the
+    // size itself may already be read back by the time Cancel returns).
     ASSERT_EQ(press("Cancel"), 1);
     for (int b = 1; b <= 3; b++) EXPECT_EQ(gpal_ImageBuffBits[b], nullptr) << b;
-    EXPECT_EQ(gFrameSize[0], -1);
     ASSERT_TRUE(afterWorker());
     EXPECT_EQ(crop(), std::vector<int>(kGuess, kGuess + 4));
 }

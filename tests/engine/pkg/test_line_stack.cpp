@@ -213,6 +213,51 @@ TEST_F(LineStack, SearchModeChoosesAsThePlainSearch)
     }
 }
 
+// Rows chosen on several threads, in blocks read one after another: the same
+// bytes and the same duplicate traces as one row at a time, whatever the
+// number of threads and wherever the blocks begin (search windows that reach
+// back over one or several block starts, or windows larger than a block).
+TEST_F(LineStack, ThreadsAndBlocksGiveTheSameBytesAndTraces)
+{
+    struct Case {
+        int w, h, rows;
+    } cases[] = {{37, 5, 300}, {64, 16, 500}, {37, 100, 400}, {200, 70, 260}, {1, 3, 150}};
+    std::string in = gDir + "/stack", out = gDir + "/compr";
+    for (const Case& c : cases) {
+        Bytes stack = screenLikeStack(c.w, c.rows, (unsigned)c.w + 3);
+        // Repeat a few rows exactly: the duplicate trace names the candidate
+        // where the search stopped.
+        const size_t rb = (size_t)c.w * 3;
+        for (int k : {40, 41, 130}) std::copy(stack.begin() + (k - 7) * rb, stack.begin() + (k - 6) * rb,
+                                              stack.begin() + k * rb);
+        pkgTestWrite(in, stack);
+        Bytes want = plainSearch(stack, c.w, c.h);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), c.w, c.h, 0, 1, 0), LS_OK);
+        std::string oneTrace = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(pkgTestRead(out) == want);
+        EXPECT_NE(oneTrace.find("DUPE SHOULD BE FATAL!"), std::string::npos);
+        for (int threads : {2, 3, 4, 0}) {
+            for (int block : {64, 100, 0}) {
+                SCOPED_TRACE("w " + std::to_string(c.w) + " h " + std::to_string(c.h) + " threads " +
+                             std::to_string(threads) + " block " + std::to_string(block));
+                gProgressDecaPercent = 0;
+                testing::internal::CaptureStdout();
+                ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), c.w, c.h, 0, threads, block),
+                          LS_OK);
+                EXPECT_EQ(testing::internal::GetCapturedStdout(), oneTrace);
+                ASSERT_TRUE(pkgTestRead(out) == want);
+                EXPECT_EQ(gProgressDecaPercent.load(), (int)((c.rows - 1) / 100 * 100 * 1000 / c.rows));
+            }
+        }
+    }
+    // Refusals as on one thread.
+    pkgTestWrite(in, Bytes(10, 1));
+    EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 3, 4, 0, 4, 0), LS_ERR_RECORD);
+    EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 5, 0, 0, 4, 0), LS_ERR_HEIGHT);
+    EXPECT_EQ(lineStackCompressFileThreads((gDir + "/none").c_str(), out.c_str(), 5, 4, 0, 4, 0), LS_ERR_OPEN);
+}
+
 TEST_F(LineStack, BothModesExpandBackByteForByte)
 {
     struct Case {
