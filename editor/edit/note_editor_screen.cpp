@@ -98,6 +98,14 @@ void storeNote()
         fr.noteText = editStoreNewText(text);
 }
 
+bool noteTyped()
+{
+    static char typed[PAL_TEXTHOLDER], start[DEMO_TEXT_BYTES];
+    if (pal_GetMarkedTextEditBounded("SpeakerNoteEditBox", typed, sizeof typed) < 0) return false;
+    startingText(start);
+    return strcmp(typed, start) != 0;
+}
+
 // Paints a button out of the picture; its rectangle stays registered.
 void eraseButton(const char* label)
 {
@@ -157,6 +165,11 @@ void removeSharing()
 int editSpeakerNoteHandler(PalEvent* event, char* name)
 {
     if (event->code == PAL_EV_INIT) return drawScreen(event);
+    if (event->code == PAL_EV_CLOSED) {
+        // A note typed but not yet taken with OK is an unsaved edit too.
+        if (noteTyped()) storeNote();
+        return editorCloseRequested();
+    }
     if (event->code != PAL_EV_MOUSEDOWN || !name) return 1;
     if (strcmp(name, "OK") == 0) {
         storeNote();

@@ -11,6 +11,29 @@
 
 namespace {
 
+void currentName(char* out)
+{
+    out[0] = 0;
+    if (gCurrEditFrame >= 0 && gCurrEditFrame < gFrameCount &&
+        editSlotHoldsText(gFrameData[gCurrEditFrame].nameText))
+        demoGetTextValue((int)gFrameData[gCurrEditFrame].nameText, out);
+}
+
+void storeName(const char* text)
+{
+    editSetOwnFrameName(gCurrEditFrame, text);
+    gPendingSave++;
+}
+
+// The field's text when it differs from the frame's name.
+bool typedName(char* text, int size)
+{
+    char name[DEMO_TEXT_BYTES];
+    if (pal_GetMarkedTextEditBounded("FrameNameEditBox", text, size) < 0) return false;
+    currentName(name);
+    return strcmp(text, name) != 0;
+}
+
 int drawPanel(PalEvent* event)
 {
     pal_UnmarkAllClickableRects();
@@ -20,9 +43,7 @@ int drawPanel(PalEvent* event)
     pag_DrawTextOnBuff(0, 445, 160, "Change frame name to:", 2, 0xFFFFFF);
 
     char name[DEMO_TEXT_BYTES] = "";
-    if (gCurrEditFrame >= 0 && gCurrEditFrame < gFrameCount &&
-        editSlotHoldsText(gFrameData[gCurrEditFrame].nameText))
-        demoGetTextValue((int)gFrameData[gCurrEditFrame].nameText, name);
+    currentName(name);
     const PalRect field = {470, 190, 120, 18};
     pal_MarkTextEditRect("FrameNameEditBox", &field, name, 29, 0xFFFFFF);
     editorButtonYellow("OK", 460, 230, 60, 20, 2, -2);
@@ -35,12 +56,17 @@ int drawPanel(PalEvent* event)
 int changeFrameNameHandler(PalEvent* event, char* name)
 {
     if (event->code == PAL_EV_INIT) return drawPanel(event);
+    if (event->code == PAL_EV_CLOSED) {
+        // A name typed but not yet taken with OK is an unsaved edit too.
+        char text[PAL_TEXTHOLDER];
+        if (typedName(text, sizeof text)) storeName(text);
+        return editorCloseRequested();
+    }
     if (event->code != PAL_EV_MOUSEDOWN || !name) return 1;
     if (strcmp(name, "OK") == 0) {
         char text[PAL_TEXTHOLDER];
         if (pal_GetMarkedTextEditBounded("FrameNameEditBox", text, sizeof text) < 0) text[0] = 0;
-        editSetOwnFrameName(gCurrEditFrame, text);
-        gPendingSave++;
+        storeName(text);
         pal_SetNewEventHandler(editDemoHandler);
         return 1;
     }

@@ -13,6 +13,7 @@
 #include "editor/screens.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
+#include "support/unremovable.h"
 
 using namespace libtest;
 
@@ -177,6 +178,33 @@ TEST_F(Actions, DeleteAsksFirstAndRemovesOnlyThatDemo)
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
     EXPECT_FALSE(exists(demoDir("Doomed")));
     EXPECT_EQ(snapshotFolder(demoDir("Other")), other);
+}
+
+// A file that cannot be removed: the delete says what stayed behind, and the
+// home list shows only what is really there (no longer a demo).
+TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
+{
+    makeDemo("Stuck", 3, 32, 24, 5);
+    makeDemo("Other", 3, 32, 24, 6);
+    const std::string stuck = demoFile("Stuck", ".DMD");
+    if (!testMakeUnremovable(demoDir("Stuck"), stuck))
+        GTEST_SKIP() << "no way to make an unremovable file on this machine";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { testMakeRemovable(path); }
+    } unlock{demoDir("Stuck")};
+
+    open("Stuck");
+    screenPress(kDelete[0], kDelete[1]);
+    const size_t mark = alertLogText().size();
+    screenPress(kYes[0], kYes[1]);
+    EXPECT_EQ(alertsSince(mark),
+              "Delete Failed\t'Stuck' could not be deleted completely. Still in its folder:\\n"
+              "Stuck.DMD\n");
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+    EXPECT_TRUE(exists(stuck));
+    EXPECT_EQ(screenHit(400, 370), "&Other");  // the only row left
+    EXPECT_EQ(screenHit(400, 394), "");
 }
 
 TEST_F(Actions, LinksAndNamesOutsideTheDemoFolderAreNeverFollowed)
