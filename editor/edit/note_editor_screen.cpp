@@ -20,6 +20,10 @@ const int kNoteChars = 997;   // the field's length value; a note keeps at most 
 // The window's size as the init event gave it, for the actions' drawings.
 int sWidth = 0, sHeight = 0;
 
+// The field's text as the screen opened it (the field's own line breaks
+// included), to tell a typed note from an untouched one.
+char sOpenedWith[PAL_TEXTHOLDER];
+
 bool frameShown() { return gCurrEditFrame >= 0 && gCurrEditFrame < gFrameCount; }
 
 // The note text the author starts from: the standard mouseover note is
@@ -56,6 +60,7 @@ int drawScreen(PalEvent* event)
     startingText(text);
     const PalRect field = {x, y, w, 144};
     pal_MarkTextEditRect("SpeakerNoteEditBox", &field, text, kNoteChars, kNoteFill);
+    pal_GetMarkedTextEditBounded("SpeakerNoteEditBox", sOpenedWith, sizeof sOpenedWith);
 
     const int c = x + w / 2, by = H - 27;
     yellowButton("OK", c - 70, by, 60);
@@ -100,10 +105,9 @@ void storeNote()
 
 bool noteTyped()
 {
-    static char typed[PAL_TEXTHOLDER], start[DEMO_TEXT_BYTES];
+    static char typed[PAL_TEXTHOLDER];
     if (pal_GetMarkedTextEditBounded("SpeakerNoteEditBox", typed, sizeof typed) < 0) return false;
-    startingText(start);
-    return strcmp(typed, start) != 0;
+    return strcmp(typed, sOpenedWith) != 0;
 }
 
 // Paints a button out of the picture; its rectangle stays registered.

@@ -25,13 +25,15 @@ void storeName(const char* text)
     gPendingSave++;
 }
 
-// The field's text when it differs from the frame's name.
+// The field's text as the panel opened it (the field's own line breaks
+// included), to tell a typed name from an untouched one.
+char sOpenedWith[PAL_TEXTHOLDER];
+
+// The field's text when the author changed it.
 bool typedName(char* text, int size)
 {
-    char name[DEMO_TEXT_BYTES];
     if (pal_GetMarkedTextEditBounded("FrameNameEditBox", text, size) < 0) return false;
-    currentName(name);
-    return strcmp(text, name) != 0;
+    return strcmp(text, sOpenedWith) != 0;
 }
 
 int drawPanel(PalEvent* event)
@@ -46,6 +48,7 @@ int drawPanel(PalEvent* event)
     currentName(name);
     const PalRect field = {470, 190, 120, 18};
     pal_MarkTextEditRect("FrameNameEditBox", &field, name, 29, 0xFFFFFF);
+    pal_GetMarkedTextEditBounded("FrameNameEditBox", sOpenedWith, sizeof sOpenedWith);
     editorButtonYellow("OK", 460, 230, 60, 20, 2, -2);
     editorButtonYellow("Cancel", 540, 230, 60, 20, 2, -2);
     return PAL_REDRAW;
