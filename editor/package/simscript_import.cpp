@@ -88,10 +88,15 @@ void removeNotes()
 // reason; the demo in the tables and on disk stays as it was.
 char gSimRefusal[240];
 
-void setRefusal(const char* format, int64_t number)
+// The reason: its code and words, the frame number in quotes, the rest.
+void setRefusal(const char* before, int64_t number, const char* after)
 {
-    snprintf(gSimRefusal, sizeof gSimRefusal, format, (int)number);
+    snprintf(gSimRefusal, sizeof gSimRefusal, "%s'%d'%s", before, (int)number, after);
 }
+
+const char kInvisible[] = "DoFullSim0012 - Invisible frame ";
+const char kNotLedTo[] = "DoFullSim0013 - No line of the script leads to frame ";
+const char kNotRecorded[] = "DoFullSim0014 - Frame ";
 
 // Marks the frames the script keeps. A wait, click or note of a frame no
 // line leads to would be dropped with its frame, and a frame without a record
@@ -109,24 +114,28 @@ bool markFrames(FILE* f, int64_t firstFrame, int64_t records)
     }
     rewindScript(f);
     while (simReadLine(f, gSimLine, sizeof gSimLine)) {
-        const char* reason = nullptr;
+        const char* before = nullptr;
+        const char* after = nullptr;
         int field = 1;
         if (isStatement(gSimLine, "Click")) {
-            reason = "DoFullSim0012 - Invisible frame '%d' cannot be used for master image reference";
+            before = kInvisible;
+            after = " cannot be used for master image reference";
             field = 5;
         } else if (isStatement(gSimLine, "Timer")) {
-            reason = "DoFullSim0013 - No line of the script leads to frame '%d', which has a Timer line";
+            before = kNotLedTo;
+            after = ", which has a Timer line";
         } else if (isStatement(gSimLine, "Note")) {
-            reason = "DoFullSim0013 - No line of the script leads to frame '%d', which has a Note line";
+            before = kNotLedTo;
+            after = ", which has a Note line";
         }
-        const int64_t source = reason ? getLinePosValOrText(gSimLine, field) : -1;
+        const int64_t source = before ? getLinePosValOrText(gSimLine, field) : -1;
         if (!inRange(source) || gSimMarked[source]) continue;
-        setRefusal(reason, source);
+        setRefusal(before, source, after);
         return false;
     }
     for (int64_t n = 0; records >= 0 && n < kNumbers; n++) {
         if (!gSimMarked[n] || n < records) continue;
-        setRefusal("DoFullSim0014 - Frame '%d' is not in the demo's recording", n);
+        setRefusal(kNotRecorded, n, " is not in the demo's recording");
         return false;
     }
     return true;
@@ -387,7 +396,7 @@ void doFullSim1()
     for (int n = 0; n < kNumbers; n++) {
         if (!gSimMarked[n] || gSimFrameMap[n] >= 0) continue;
         fclose(f);
-        setRefusal("DoFullSim0014 - Frame '%d' is not in the demo's recording", n);
+        setRefusal(kNotRecorded, n, " is not in the demo's recording");
         syncFileAndMem(SFAM_LOAD);
         return refuse();
     }
