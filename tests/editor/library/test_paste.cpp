@@ -13,6 +13,7 @@
 #include "editor/screens.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
+#include "support/exit_guard.h"
 
 using namespace libtest;
 
@@ -181,6 +182,7 @@ TEST_F(Paste, TheScreenGoesHomeWhenTheWorkerFails)
 // name. It is refused with the numbers before anything is written.
 TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
 {
+    ExitGuard guard;
     makeDemos();
     ASSERT_TRUE(loadDemo("Source"));
     ASSERT_EQ(hideFrameAndRemoveInstructions(-1, 2).index, 2);
