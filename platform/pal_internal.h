@@ -35,7 +35,7 @@ enum {
     PALSYS_MOVE,         // x, y
     PALSYS_KEY,          // key: the mapped key event (code 203 or 0)
     PALSYS_EXPOSE,       // the window needs buffer 0 again
-    PALSYS_CLOSED,       // the user closed the window; it no longer exists
+    PALSYS_CLOSED,       // the user closed the window, or asked to (palsys_WindowOpen tells)
     PALSYS_TIMER,        // timer: 1..5
     PALSYS_USER,         // user: a posted event delivered as it stands
     PALSYS_FAILED,       // receiving events failed
