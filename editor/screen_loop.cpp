@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "editor/editor_globals.h"
+#include "editor/library/library_files.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
 
@@ -46,6 +47,7 @@ int editorStartUp() {
     n = snprintf(gDemoFilePath, sizeof gDemoFilePath, "%sDemos/", gPathToFiles);
     if (n < 0 || n >= (int)sizeof gDemoFilePath) failPathTooLong();
     if (gpal_PlatformFlag == 10) checkForUnzipBeforeRun();
+    libRemoveLeftovers();
     gEditorClickPt[8] = 0;
     snprintf(gProdName, sizeof gProdName, "Vantorile (v%d)", kVersion);
     int first = checkPendingAbstraction() == 1 ? 30 : 10;

@@ -41,8 +41,11 @@ enum {
     PAL_EV_CLOSED = -1,
 };
 
-// Handler answers.
-enum { PAL_REDRAW = 11, PAL_LEAVE = 99 };
+// Handler answers. PAL_STAY_OPEN answers the close event (-1) of a window
+// that was only asked to close (its close box): the window stays and its
+// loop goes on, for a screen that must first ask about unsaved work. A
+// window that is already gone ends the program whatever the answer.
+enum { PAL_REDRAW = 11, PAL_STAY_OPEN = 98, PAL_LEAVE = 99 };
 
 // Byte positions of red, green and blue inside a buffer pixel: the POSIX side
 // plays the Mac (R, G, B, x), Windows keeps its DIB order (B, G, R, x).

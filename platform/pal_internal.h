@@ -49,7 +49,7 @@ enum {
     PALSYS_MOVE,         // x, y
     PALSYS_KEY,          // key: the mapped key event (code 203 or 0)
     PALSYS_EXPOSE,       // the window needs buffer 0 again
-    PALSYS_CLOSED,       // the user closed the window; it no longer exists
+    PALSYS_CLOSED,       // the user closed the window, or asked to (palsys_WindowOpen tells)
     PALSYS_TIMER,        // timer: 1..5
     PALSYS_USER,         // user: a posted event delivered as it stands
     PALSYS_FAILED,       // receiving events failed
@@ -81,6 +81,9 @@ int pal_LeaveWindow(int code);
 
 // The user closed the window and the handler answered: ends the program.
 [[noreturn]] void pal_WindowClosedByUser(int answer);
+// The handler's answer to a close keeps the window: it answered
+// PAL_STAY_OPEN and the window still exists (windowOpen).
+bool pal_CloseDeclined(int answer, bool windowOpen);
 
 // Turns a posted PalEvent into a decoded event (101/102/115 become press,
 // release and move at x, y; 32 a tick of timer x; anything else is delivered
@@ -123,6 +126,7 @@ intptr_t palsys_OpenWindow(int mode, int left, int top, int width, int height,
                            const char* title);
 void palsys_ShowWindow();                    // map, raise and focus
 void palsys_CloseWindow();                   // destroy if it still exists
+bool palsys_WindowOpen();                    // the window exists (a close was only asked for)
 // Waits at most timeoutMs (-1: no limit) for one event and decodes it.
 void palsys_WaitNextEvent(PalSysEvent* out, int timeoutMs);
 // How many events wait for the loop right now (read from the connection

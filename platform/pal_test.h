@@ -18,7 +18,8 @@ void pal_TestAttachHandler(int width, int height, ScreenHandler handler);
 // Runs the event through the loop's own dispatch (codes 101, 102, 115: press,
 // release and move at x, y with the hit test and text-field routing; 32: a
 // tick of timer x; 203 and 0: a key event as pal_MapKeyToEventCode made it;
-// -1: the window closed; anything else as it stands) and returns the
+// -1: the window closed, which ends the program unless the handler answers
+// PAL_STAY_OPEN; anything else as it stands) and returns the
 // handler's answer, or PAL_TEST_NOT_DELIVERED. An answer of 99 leaves the
 // screen as the loop does (trace, buffer 0 freed, gpal_WinID 0; a negative
 // code ends the program).

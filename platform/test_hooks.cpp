@@ -23,7 +23,7 @@ PalEvent pal_TestLastEvent() { return sRecord; }
 static int dispatch(const PalSysEvent* se) {
     char name[PAL_NAME_MAX];
     int answer = pal_DispatchSysEvent(se, &sRecord, name);
-    if (se->kind == PALSYS_CLOSED) pal_WindowClosedByUser(answer);
+    if (se->kind == PALSYS_CLOSED && !pal_CloseDeclined(answer, true)) pal_WindowClosedByUser(answer);
     if (answer == PAL_NOT_DELIVERED) return PAL_TEST_NOT_DELIVERED;
     if (answer == 99) {
         pal_LeaveWindow(sRecord.code);

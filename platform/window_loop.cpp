@@ -188,6 +188,10 @@ int pal_LeaveWindow(int code) {
     return code;
 }
 
+bool pal_CloseDeclined(int answer, bool windowOpen) {
+    return answer == PAL_STAY_OPEN && windowOpen && gpal_WinID != 0;
+}
+
 void pal_WindowClosedByUser(int answer) {
     if (answer == 99) {
         printf(" CODE:%d ", -1);

@@ -80,7 +80,10 @@ int pal_RunWindow(int mode, int x, int y, int width, int height, const char* tit
             return rec.code;
         }
         int answer = pal_DispatchSysEvent(&se, &rec, name);
-        if (se.kind == PALSYS_CLOSED) pal_WindowClosedByUser(answer);
+        if (se.kind == PALSYS_CLOSED) {
+            if (pal_CloseDeclined(answer, palsys_WindowOpen())) continue;
+            pal_WindowClosedByUser(answer);
+        }
         if (answer == 99) return pal_LeaveWindow(rec.code);
         if (answer == 11) pal_UpdateWindowFromBuffer(nullptr);
     }

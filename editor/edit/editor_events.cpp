@@ -313,6 +313,21 @@ int mouseDown(PalEvent* event, const char* name) {
     return 1;
 }
 
+// The close box leaves as "Exit" does: typed instruction text is checked
+// and applied first, and a text with errors keeps the window with the
+// error report shown.
+int closeBox() {
+    if (gEditorTabToShow == 2) {
+        int errors = verifyTextInstructions(1);
+        if (errors > 0) {
+            reportEditProblem(errors);
+            pal_UpdateWindowFromBuffer(nullptr);
+            return PAL_STAY_OPEN;
+        }
+    }
+    return editorCloseRequested();
+}
+
 }  // namespace
 
 int editDemoHandler(PalEvent* event, char* name) {
@@ -332,6 +347,8 @@ int editDemoHandler(PalEvent* event, char* name) {
         return mouseDown(event, name ? name : "");
     case PAL_EV_KEY:
         return editorKeyEvent(event);
+    case PAL_EV_CLOSED:
+        return closeBox();
     default:
         return 1;
     }

@@ -39,5 +39,9 @@ int editorFirstListedType();
 
 // The question asked when the author leaves with unsaved edits.
 int exitWithPendingSaveHandler(PalEvent* event, char* name);
+// The answer of the editor's screens to the close box: with unsaved edits
+// the question above is installed and the window stays (PAL_STAY_OPEN);
+// without, 1, and the window closes.
+int editorCloseRequested();
 // Playing the demo inside the editor window from the step being edited.
 int editTestRunHandler(PalEvent* event, char* name);

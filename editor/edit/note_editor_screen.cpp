@@ -20,6 +20,10 @@ const int kNoteChars = 997;   // the field's length value; a note keeps at most 
 // The window's size as the init event gave it, for the actions' drawings.
 int sWidth = 0, sHeight = 0;
 
+// The field's text as the screen opened it (the field's own line breaks
+// included), to tell a typed note from an untouched one.
+char sOpenedWith[PAL_TEXTHOLDER];
+
 bool frameShown() { return gCurrEditFrame >= 0 && gCurrEditFrame < gFrameCount; }
 
 // The note text the author starts from: the standard mouseover note is
@@ -56,6 +60,7 @@ int drawScreen(PalEvent* event)
     startingText(text);
     const PalRect field = {x, y, w, 144};
     pal_MarkTextEditRect("SpeakerNoteEditBox", &field, text, kNoteChars, kNoteFill);
+    pal_GetMarkedTextEditBounded("SpeakerNoteEditBox", sOpenedWith, sizeof sOpenedWith);
 
     const int c = x + w / 2, by = H - 27;
     yellowButton("OK", c - 70, by, 60);
@@ -96,6 +101,13 @@ void storeNote()
         demoUpdateTextValue((int)fr.noteText, text);
     else
         fr.noteText = editStoreNewText(text);
+}
+
+bool noteTyped()
+{
+    static char typed[PAL_TEXTHOLDER];
+    if (pal_GetMarkedTextEditBounded("SpeakerNoteEditBox", typed, sizeof typed) < 0) return false;
+    return strcmp(typed, sOpenedWith) != 0;
 }
 
 // Paints a button out of the picture; its rectangle stays registered.
@@ -157,6 +169,11 @@ void removeSharing()
 int editSpeakerNoteHandler(PalEvent* event, char* name)
 {
     if (event->code == PAL_EV_INIT) return drawScreen(event);
+    if (event->code == PAL_EV_CLOSED) {
+        // A note typed but not yet taken with OK is an unsaved edit too.
+        if (noteTyped()) storeNote();
+        return editorCloseRequested();
+    }
     if (event->code != PAL_EV_MOUSEDOWN || !name) return 1;
     if (strcmp(name, "OK") == 0) {
         storeNote();

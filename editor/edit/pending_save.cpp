@@ -1,9 +1,11 @@
-// The question asked when the author leaves the editor with unsaved edits:
-// save and leave, stay, or leave without saving.
+// The question asked when the author leaves the editor with unsaved edits,
+// by "Exit" or by the window's close box: save and leave, stay, or leave
+// without saving.
 #include <cstring>
 
 #include "editor/demo_file.h"
 #include "editor/edit/editor_window.h"
+#include "editor/editor_globals.h"
 #include "editor/screens.h"
 
 namespace {
@@ -16,7 +18,15 @@ int leaveEditor(PalEvent* event) {
 
 }  // namespace
 
+int editorCloseRequested() {
+    if (gPendingSave <= 0) return 1;
+    pal_SetNewEventHandler(exitWithPendingSaveHandler);
+    return PAL_STAY_OPEN;
+}
+
 int exitWithPendingSaveHandler(PalEvent* event, char* name) {
+    // The question is already asked; the close box waits for its answer.
+    if (event->code == PAL_EV_CLOSED) return PAL_STAY_OPEN;
     if (event->code == PAL_EV_INIT) {
         pal_UnmarkAllClickableRects();
         pal_DisableAllTimers();

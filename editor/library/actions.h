@@ -14,3 +14,6 @@ void drawDeleteConfirmPage(int width, int height);
 // it, never following a link; a name that is not a valid demo name deletes
 // nothing. 1 when the folder is gone.
 int deleteCurrentDemo();
+// After a delete that failed: an alert naming the demo and what is still in
+// its folder.
+void reportDemoLeft();

@@ -117,7 +117,8 @@ int listRightArrowHandler(PalEvent* event, char* name)
         return PAL_REDRAW;
     }
     if (strcmp(name, "Yes, Delete the Demo") == 0) {
-        deleteCurrentDemo();
+        // The home list shows whatever stayed; the alert says what that is.
+        if (deleteCurrentDemo() != 1) reportDemoLeft();
         goHome();
         return 1;
     }

@@ -3,7 +3,11 @@
 // stays inside the demo folder (an empty name or ".." can never reach Demos/
 // itself or its parent), and a link in the folder's place is removed as a
 // link, never followed.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "editor/home/home_draw.h"
 #include "editor/library/actions.h"
@@ -26,10 +30,62 @@ void drawDeleteConfirmPage(int width, int height)
     drawEditorButton(460, 270, 180, 25, "No, Do NOT Delete", 1);
 }
 
+namespace {
+
+enum { kListedMax = 12 };   // names an alert lists before "..."
+
+void appendText(char* out, int size, const char* text)
+{
+    const size_t used = strlen(out);
+    if (used + 1 < (size_t)size) snprintf(out + used, (size_t)size - used, "%s", text);
+}
+
+// Appends the entries under folder (prefix: their path inside the demo
+// folder), folders before what they hold; counts every entry in *listed.
+void listEntries(const char* folder, const char* prefix, int depth, char* out, int size, int* listed)
+{
+    DIR* dir = opendir(folder);
+    if (!dir) return;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        char rel[DEMO_PATH_BYTES], path[DEMO_PATH_BYTES];
+        const int r = snprintf(rel, sizeof rel, "%s%s", prefix, e->d_name);
+        const int p = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
+        if (r < 0 || r >= (int)sizeof rel || p < 0 || p >= (int)sizeof path) continue;
+        if (++*listed <= kListedMax) {
+            appendText(out, size, "\n");
+            appendText(out, size, rel);
+        }
+        struct stat st;
+        if (depth < 8 && lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+            char inner[DEMO_PATH_BYTES];
+            if (snprintf(inner, sizeof inner, "%s/", rel) < (int)sizeof inner)
+                listEntries(path, inner, depth + 1, out, size, listed);
+        }
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
 int deleteCurrentDemo()
 {
     char folder[DEMO_PATH_BYTES];
     if (validateDemoNameString(gCurrDemoName, 0) != 1 || !libDemoFolder(folder, gCurrDemoName))
         return 0;
     return libRemoveEntry(folder) == 1 ? 1 : 0;
+}
+
+void reportDemoLeft()
+{
+    char folder[DEMO_PATH_BYTES];
+    if (!libDemoFolder(folder, gCurrDemoName)) return;
+    static char text[PAL_ALERTBODY];
+    snprintf(text, sizeof text, "'%.300s' could not be deleted completely. Still in its folder:",
+             gCurrDemoName);
+    int listed = 0;
+    listEntries(folder, "", 0, text, (int)sizeof text - 8, &listed);
+    if (listed == 0 && libPathExists(folder)) appendText(text, sizeof text, "\n(the empty folder)");
+    if (listed > kListedMax) appendText(text, sizeof text, "\n...");
+    pal_Alert(0, "Delete Failed", text);
 }

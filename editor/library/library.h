@@ -14,6 +14,10 @@
 // the paste screen's timer reads.
 extern std::atomic<int> gPcropCombineProgress[2];
 
+// The paste worker's refusals besides those of the range and name checks
+// (-1 to -12): a section end that is a hidden or missing frame of the source.
+enum { PASTE_ERR_HIDDEN_FRAME = -14 };
+
 // ---------------------------------------------------------------- screens
 
 // The demo actions screen for gCurrDemoName, in the home window.

@@ -4,6 +4,7 @@
 // demo under a real name, and never touches an existing one.
 #include "editor/library/library_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "editor/demo_file.h"
+#include "editor/home/demo_list.h"
 #include "engine/demo_name.h"
 #include "platform/pal.h"
 
@@ -39,6 +41,36 @@ bool libStagingFile(char* out, const char* name, const char* ext)
 {
     return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part/%s%s", gDemoFilePath, name, name, ext),
                 DEMO_PATH_BYTES);
+}
+
+bool libIsLeftoverName(const char* name)
+{
+    const size_t n = strlen(name);
+    if (n > 5 && strcmp(name + n - 5, ".part") == 0) return true;
+    if (n < 9 || strncmp(name, "tmp_", 4) != 0 || strcmp(name + n - 4, "_tmp") != 0) return false;
+    for (size_t i = 4; i < n - 4; i++)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+void libRemoveLeftovers()
+{
+    // Names first, removal after, so the listing is never read while it
+    // changes; a folder with more leftovers than one batch takes more.
+    static char found[DEMO_LIST_CAPACITY][DEMO_PATH_BYTES];
+    for (int batch = 0; batch < 1000; batch++) {
+        DIR* dir = opendir(gDemoFilePath);
+        if (!dir) return;
+        int count = 0;
+        while (struct dirent* e = readdir(dir)) {
+            if (count >= DEMO_LIST_CAPACITY) break;
+            if (libIsLeftoverName(e->d_name) && libDemoFolder(found[count], e->d_name)) count++;
+        }
+        closedir(dir);
+        int removed = 0;
+        for (int k = 0; k < count; k++) removed += libRemoveEntry(found[k]) == 1;
+        if (count < DEMO_LIST_CAPACITY || removed == 0) return;
+    }
 }
 
 bool libPathExists(const char* path)

@@ -14,6 +14,15 @@ bool libStagingFolder(char* out, const char* name);
 // "<staging folder>/<name><ext>".
 bool libStagingFile(char* out, const char* name, const char* ext);
 
+// A name in the demo folder that only the library's own work makes: a
+// staging folder ("<name>.part") or a temporary demo of a paste
+// ("tmp_<digits>_tmp"). Such an entry is never a demo of the author's.
+bool libIsLeftoverName(const char* name);
+// Removes every such entry of the demo folder: what a failed or interrupted
+// copy, cut, combine or paste left behind. Run at start-up, while no worker
+// can be building one.
+void libRemoveLeftovers();
+
 // Something (a folder, a file, a link) exists at path.
 bool libPathExists(const char* path);
 

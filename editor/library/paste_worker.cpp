@@ -65,6 +65,29 @@ void phase(int n)
     trace(line);
 }
 
+bool visibleFrame(int number)
+{
+    for (int i = 0; i < gFrameCount; i++)
+        if (gFrameData[i].frameNumber == number) return true;
+    return false;
+}
+
+// The cut of the section stops the program on a range end that is not a
+// visible frame, after the head is already written: refused here instead,
+// while nothing is.
+bool sectionEndsVisible(int from, int to, const char* source, char* line, int size)
+{
+    const bool fromShown = visibleFrame(from), toShown = visibleFrame(to);
+    if (fromShown && toShown) return true;
+    if (!fromShown && !toShown && from != to)
+        snprintf(line, size, "from Frame# %d and to Frame# %d are not visible frames of '%.300s'",
+                 from, to, source);
+    else
+        snprintf(line, size, "%s Frame# %d is not a visible frame of '%.300s'",
+                 fromShown ? "to" : "from", fromShown ? to : from, source);
+    return false;
+}
+
 void removeDemoFolder(const char* name)
 {
     char folder[DEMO_PATH_BYTES];
@@ -114,6 +137,8 @@ void doPasteDemoSection()
     }
     if (to < from)
         return fail(-8, "bad Frame#", "to Frame# must be equal to or greater than from Frame#");
+    if (!sectionEndsVisible(from, to, source, line, sizeof line))
+        return fail(PASTE_ERR_HIDDEN_FRAME, "bad Frame#", line);
     if (validateDemoNameString(newName, 1) != 1) return fail(-10, nullptr, nullptr);
     char folder[DEMO_PATH_BYTES];
     snprintf(line, sizeof line, "cannot create '%s'", newName);

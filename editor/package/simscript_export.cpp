@@ -53,48 +53,28 @@ void writeNoteText(FILE* f, const char* text)
     }
 }
 
+// Every frame's waits and clicks are written, those of frames that only a
+// mouseover or a key leads to as well: leaving them out would make the
+// import drop their steps without a word. The import refuses a script it
+// cannot rebuild whole.
 bool carried(const InstrRecord& in)
 {
     return (in.type == 'T' || in.type == 'L') && targetIndex(in) >= 0;
 }
 
-// The frames the script's waits and clicks reach from the first frame. The
-// import keeps only frames some line leads to, and refuses a click whose
-// frame it did not keep: the waits and clicks of other frames stay out.
-std::vector<char> reachedFrames(const std::vector<int>& order)
-{
-    std::vector<int> start((size_t)gFrameCount + 1, 0);
-    for (int r : order) start[(size_t)gInstrData[r].frame + 1]++;
-    for (int i = 0; i < gFrameCount; i++) start[(size_t)i + 1] += start[(size_t)i];
-    std::vector<char> reached((size_t)gFrameCount, 0);
-    std::vector<int> queue(1, 0);
-    reached[0] = 1;
-    for (size_t q = 0; q < queue.size(); q++) {
-        const int frame = queue[q];
-        for (int k = start[(size_t)frame]; k < start[(size_t)frame + 1]; k++) {
-            const InstrRecord& in = gInstrData[order[(size_t)k]];
-            if (!carried(in) || reached[(size_t)targetIndex(in)]) continue;
-            reached[(size_t)targetIndex(in)] = 1;
-            queue.push_back(targetIndex(in));
-        }
-    }
-    return reached;
-}
-
 void writeScript(FILE* f, const std::vector<int>& order)
 {
-    const std::vector<char> reached = reachedFrames(order);
     fprintf(f, "FirstFrame,%lld\r\n", (long long)gFrameData[0].frameNumber);
     for (int r : order) {
         const InstrRecord& in = gInstrData[r];
         const int t = targetIndex(in);
-        if (in.type == 'T' && carried(in) && reached[(size_t)in.frame])
+        if (in.type == 'T' && carried(in))
             fprintf(f, "Timer,%d,%d,%ld\r\n", numberOf(in.frame), numberOf(t), (long)in.left);
     }
     for (int r : order) {
         const InstrRecord& in = gInstrData[r];
         const int t = targetIndex(in);
-        if (in.type != 'L' || !carried(in) || !reached[(size_t)in.frame]) continue;
+        if (in.type != 'L' || !carried(in)) continue;
         fprintf(f, "Click,0,9999,%d,_,%d,", numberOf(t), numberOf(in.frame));
         fprintf(f, "%ld,%ld,", (long)in.left, (long)in.top);
         fprintf(f, "%ld,%ld,", (long)in.right, (long)in.bottom);

@@ -2,8 +2,9 @@
 // script names (and only those) in frame-number order, its waits and clicks,
 // every click copied to the frames that look the same at that place, its
 // notes, a short wait on every frame left without an instruction, then the
-// demo saved. Nothing reaches the demo's file before the final save, so a
-// script refused on the way leaves the saved demo as it was.
+// demo saved. A script that describes frames it cannot rebuild is refused
+// before the tables change; nothing reaches the demo's file before the
+// final save, so the saved demo stays as it was in any case.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "editor/edit/frame_table_edits.h"
 #include "editor/package/simscript_screens.h"
 #include "engine/demo_model.h"
+#include "engine/recording.h"
 #include "engine/pkg/row_pool.h"
 #include "platform/pal.h"
 
@@ -82,9 +84,25 @@ void removeNotes()
     }
 }
 
-// Marks the frames the script keeps; refuses a click whose source frame is
-// not among them before anything of the demo has changed.
-void markFrames(FILE* f, int64_t firstFrame)
+// A script that would leave out frames it describes is refused with the
+// reason; the demo in the tables and on disk stays as it was.
+char gSimRefusal[240];
+
+// The reason: its code and words, the frame number in quotes, the rest.
+void setRefusal(const char* before, int64_t number, const char* after)
+{
+    snprintf(gSimRefusal, sizeof gSimRefusal, "%s'%d'%s", before, (int)number, after);
+}
+
+const char kInvisible[] = "DoFullSim0012 - Invisible frame ";
+const char kNotLedTo[] = "DoFullSim0013 - No line of the script leads to frame ";
+const char kNotRecorded[] = "DoFullSim0014 - Frame ";
+
+// Marks the frames the script keeps. A wait, click or note of a frame no
+// line leads to would be dropped with its frame, and a frame without a record
+// in the recording cannot be shown: either refuses the script (false)
+// before anything of the demo has changed.
+bool markFrames(FILE* f, int64_t firstFrame, int64_t records)
 {
     memset(gSimMarked, 0, sizeof gSimMarked);
     gSimMarked[firstFrame] = 1;
@@ -96,16 +114,50 @@ void markFrames(FILE* f, int64_t firstFrame)
     }
     rewindScript(f);
     while (simReadLine(f, gSimLine, sizeof gSimLine)) {
-        if (!isStatement(gSimLine, "Click")) continue;
-        const int64_t source = getLinePosValOrText(gSimLine, 5);
-        if (inRange(source) && !gSimMarked[source]) {
-            char body[160];
-            snprintf(body, sizeof body,
-                     "DoFullSim0012 - Invisible frame '%d' cannot be used for master image reference",
-                     (int)source);
-            importFailed(body);
+        const char* before = nullptr;
+        const char* after = nullptr;
+        int field = 1;
+        if (isStatement(gSimLine, "Click")) {
+            before = kInvisible;
+            after = " cannot be used for master image reference";
+            field = 5;
+        } else if (isStatement(gSimLine, "Timer")) {
+            before = kNotLedTo;
+            after = ", which has a Timer line";
+        } else if (isStatement(gSimLine, "Note")) {
+            before = kNotLedTo;
+            after = ", which has a Note line";
         }
+        const int64_t source = before ? getLinePosValOrText(gSimLine, field) : -1;
+        if (!inRange(source) || gSimMarked[source]) continue;
+        setRefusal(before, source, after);
+        return false;
     }
+    for (int64_t n = 0; records >= 0 && n < kNumbers; n++) {
+        if (!gSimMarked[n] || n < records) continue;
+        setRefusal(kNotRecorded, n, " is not in the demo's recording");
+        return false;
+    }
+    return true;
+}
+
+// The number of records in the demo's recording, -1 when it cannot be
+// counted (the frame table edits then find out frame by frame).
+int64_t countRecords()
+{
+    char path[DEMO_PATH_BYTES];
+    if (recDemoFilePath(path, gCurrDemoName, ".DMR") != 0) return -1;
+    const int64_t n = recIndexFile(path, nullptr, 0);
+    return n >= 0 ? n : -1;
+}
+
+void refuse()
+{
+    char body[sizeof gSimRefusal + 40];
+    snprintf(body, sizeof body, "%s\n\nThe demo was not changed.", gSimRefusal);
+    fflush(stdout);
+    pal_Alert(1, "Full Sim Refused", body);
+    gProgressDecaPercent = SIM_REFUSED;
 }
 
 // Exactly the marked frames stay, in frame-number order. A marked
@@ -320,16 +372,33 @@ void doFullSim1()
         fclose(f);
         importFailed("Unexpected DoFullSim004");
     }
-    markFrames(f, firstFrame);
+    // The first frame has no record in the recording: there is no demo to
+    // build from this script.
+    const int64_t records = countRecords();
+    if (records >= 0 && firstFrame >= records) {
+        fclose(f);
+        importFailed("Unexpected DoFullSim004");
+    }
+    if (!markFrames(f, firstFrame, records)) {
+        fclose(f);
+        return refuse();
+    }
     gProgressDecaPercent = 20;
 
     removeNotes();
     rebuildFrameTable();
-    // The first frame has no record in the recording: there is no demo to
-    // build from this script.
     if (gSimFrameMap[firstFrame] < 0) {
         fclose(f);
         importFailed("Unexpected DoFullSim004");
+    }
+    // A recording that could not be counted may still lack a marked frame:
+    // the demo is read back from its file, which nothing has changed yet.
+    for (int n = 0; n < kNumbers; n++) {
+        if (!gSimMarked[n] || gSimFrameMap[n] >= 0) continue;
+        fclose(f);
+        setRefusal(kNotRecorded, n, " is not in the demo's recording");
+        syncFileAndMem(SFAM_LOAD);
+        return refuse();
     }
     nameAllWait();
     gProgressDecaPercent = 100;

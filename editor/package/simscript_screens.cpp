@@ -57,7 +57,7 @@ int screen(PalEvent* event, char* name, const char* question, void (*worker)())
     case PAL_EV_INIT:
         return init(event, question);
     case PAL_EV_TIMER:
-        if (event->x == 1 && sWorking && gProgressDecaPercent == 1000) {
+        if (event->x == 1 && sWorking && (gProgressDecaPercent == 1000 || gProgressDecaPercent < 0)) {
             sWorking = false;
             backToDemoStart();
         }

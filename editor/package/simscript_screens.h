@@ -21,6 +21,7 @@ enum {
     SIM_MAX_FRAME_NUMBER = 89998,  // frame numbers 0..89998 can be named by a script
     SIM_LINE_BYTES = 4096,         // a longer line is cut (a note holds at most 998 bytes)
     SIM_TOLERANCE = 7,             // per channel, for a pixel to look the same
+    SIM_REFUSED = -1,              // gProgressDecaPercent after a refused import
 };
 
 // Installed by Control+A and Control+B on the demo start screen. "OK" runs
@@ -29,7 +30,11 @@ int fullSimExportv1Handler(PalEvent* event, char* name);
 int fullSimImportv1Handler(PalEvent* event, char* name);
 
 // Workers. Both publish gProgressDecaPercent (1000 = finished); failures end
-// the program after a blocking alert "Exiting...". The import saves the demo.
+// the program after a blocking alert "Exiting...". The import saves the demo;
+// a script naming frames it cannot rebuild (a wait or click of a frame no
+// line leads to, a frame missing from the recording) is refused after a
+// blocking alert "Full Sim Refused" with the demo unchanged, and the
+// progress becomes SIM_REFUSED.
 void exportFullSim1();
 void doFullSim1();
 

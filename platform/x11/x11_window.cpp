@@ -14,6 +14,9 @@ static Window sWindow = 0;
 
 Window palx_Window() { return sWindow; }
 
+// A close box only asks; the window is gone once its DestroyNotify came.
+bool palsys_WindowOpen() { return sWindow != 0; }
+
 void palx_WindowGone() {
     sWindow = 0;
     palx_ReleaseWindowCopy();

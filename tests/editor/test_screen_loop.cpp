@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,27 @@ TEST(StartUp, WorkingFoldersAndFirstScreen) {
     EXPECT_EQ(std::string(gDemoFilePath), std::string(gPathToFiles) + "Demos/");
     EXPECT_STREQ(gProdName, "Vantorile (v162)");
     EXPECT_EQ(gEditorClickPt[8], 0);
+}
+
+// Folders that only a failed or interrupted copy, cut, combine or paste
+// leaves in Demos/ are gone once the editor has started; demos stay.
+TEST(StartUp, LeftoversOfFailedLibraryWorkAreRemoved) {
+    pal_InitPAL();
+    namespace fs = std::filesystem;
+    const fs::path demos = fs::path(gpal_ProgPath) / "Demos";
+    const fs::path leftovers[] = {demos / "tmp_1700000000_tmp", demos / "tmp_1700000001_tmp.part",
+                                  demos / "Kept.part"};
+    const fs::path kept = demos / "tmp_kept_tmp";
+    const bool hadDemos = fs::exists(demos);
+    for (const fs::path& p : leftovers) fs::create_directories(p / "inner");
+    fs::create_directories(kept);
+    testing::internal::CaptureStdout();
+    editorStartUp();
+    testing::internal::GetCapturedStdout();
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(kept));
+    fs::remove_all(kept);
+    if (!hadDemos) fs::remove(demos);
 }
 
 TEST(ScreenSpec, FixedScreens) {

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "platform/pal.h"
+#include "support/unremovable.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        std::string cmd = "chattr -R -i '" + dir + "' 2>/dev/null; chmod -R u+rwx '" + dir +
-                          "' 2>/dev/null; rm -rf '" + dir + "'";
+        testMakeRemovable(dir);
+        std::string cmd = "rm -rf '" + dir + "'";
         (void)!system(cmd.c_str());
     }
     std::string at(const std::string& rel) const { return dir + "/" + rel; }
@@ -168,23 +167,6 @@ TEST_F(FilesTest, DeleteRemovesLinksWithoutFollowingThem)
     EXPECT_EQ(readFile(at("outside/precious")), "keep");
 }
 
-// Makes a file that this process cannot remove, also as root; false when the
-// machine offers no way to.
-bool makeUnremovable(const std::string& folder, const std::string& file)
-{
-    if (geteuid() != 0)
-        return chmod(folder.c_str(), 0555) == 0;
-    int fd = open(file.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags |= FS_IMMUTABLE_FL;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
 TEST_F(FilesTest, DeleteStopsAtAFileItCannotRemove)
 {
     std::string top = at("stuck");
@@ -193,7 +175,7 @@ TEST_F(FilesTest, DeleteStopsAtAFileItCannotRemove)
     makeDir(top + "/a/b");
     writeFile(top + "/a/b/locked", "L");
     writeFile(top + "/a/other", "O");
-    if (!makeUnremovable(top + "/a/b", top + "/a/b/locked"))
+    if (!testMakeUnremovable(top + "/a/b", top + "/a/b/locked"))
         GTEST_SKIP() << "no way to make an unremovable file on this machine";
 
     auto started = std::chrono::steady_clock::now();

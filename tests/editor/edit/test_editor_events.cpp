@@ -11,6 +11,7 @@
 #include "editor/edit/editor_help.h"
 #include "editor/edit/instruction_text.h"
 #include "support/demo_checker.h"
+#include "support/exit_guard.h"
 
 namespace {
 
@@ -337,6 +338,83 @@ TEST_F(EditorWindow, SaveAndExitSavesThenLeaves) {
     EXPECT_EQ(demoCheckFolder(dir, "Edit"), std::vector<std::string>{});
     ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
     EXPECT_EQ(gFrameCount, 7);
+}
+
+// The close box asks about unsaved edits as "Exit" does, in the editor and
+// in the note and frame-name screens, whose typed text counts as an edit.
+TEST_F(EditorWindow, CloseBoxWithUnsavedEditsAsksAsExitDoes) {
+    ExitGuard guard;
+    start();
+    key(RIGHT);
+    key('H');   // frame 3 hidden
+    ASSERT_EQ(gPendingSave, 1);
+    const int frame = gCurrEditFrame;
+
+    EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
+    EXPECT_NE(gpal_WinID, 0);
+    EXPECT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
+    EXPECT_GE(findRect("Exit with NO SAVE"), 0);
+    EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN) << "the question waits for its answer";
+    EXPECT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
+    EXPECT_EQ(press("Do Not Exit"), 1);
+    EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+    EXPECT_EQ(gCurrEditFrame, frame);
+
+    pal_TestSendEvent({-1, 0, 0, 0});
+    EXPECT_EQ(press("Save and Exit"), 99);
+    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+    EXPECT_EQ(gFrameCount, 7);
+}
+
+TEST_F(EditorWindow, CloseBoxInTheNoteAndNameScreensKeepsWhatWasTyped) {
+    ExitGuard guard;
+    const struct {
+        const char* open;     // the editor's button
+        const char* field;
+        const char* typed;
+    } cases[] = {
+        {"Edit Note", "SpeakerNoteEditBox", "Typed, not yet taken"},
+        {"Set Name", "FrameNameEditBox", "Renamed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        gPendingSave = 0;
+        if (!gpal_ImageBuffBits[1]) pal_InitWinBuf(1, kCropW, kCropH);
+        gCurrEditFrame = 1;
+        start();
+        press(c.open);
+        ASSERT_NE(gpal_CurrentEventHandler, editDemoHandler);
+        setField(c.field, c.typed);
+        EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
+        EXPECT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
+        EXPECT_EQ(press("Save and Exit"), 99);
+        ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+        char text[DEMO_TEXT_BYTES] = "";
+        const int64_t slot = strcmp(c.open, "Edit Note") == 0 ? gFrameData[1].noteText : gFrameData[1].nameText;
+        ASSERT_EQ(demoGetTextValue((int)slot, text), 0);
+        EXPECT_STREQ(text, c.typed);
+        pal_TestDetach();
+    }
+}
+
+// Nothing unsaved: the close box ends the program at once, as always; on
+// the Advanced tab a wrong text keeps the window with its report, as a
+// press on "Exit" would.
+TEST_F(EditorWindow, CloseBoxWithNothingUnsavedEndsTheProgram) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    start();
+    EXPECT_EXIT(pal_TestSendEvent({-1, 0, 0, 0}), ::testing::ExitedWithCode(0), "");
+    press("Edit Note");
+    EXPECT_EXIT(pal_TestSendEvent({-1, 0, 0, 0}), ::testing::ExitedWithCode(0), "");
+
+    pal_SetNewEventHandler(editDemoHandler);
+    key(RIGHT);
+    press("Advanced");
+    setField("AdvancedTextEditBox", "20,16,40,30 L\n20,16,40 E >2");
+    EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
+    EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+    EXPECT_GE(findRect("Fixed?"), 0);
 }
 
 TEST_F(EditorWindow, InitShowsTheMessageAnImageClickLeft) {

@@ -114,4 +114,60 @@ TEST_F(EditorX, OpensTheEditorWalksAFrameAndExits) {
     EXPECT_EQ(editorAlerts(), "");
 }
 
+// Yellow face of a question button along row y, from x0 for w pixels.
+bool yellowRow(const ScreenGrab& s, const ShownWindow& win, int x0, int y, int w) {
+    for (int x = x0; x < x0 + w; x += 4) {
+        int c = s.rgb(win.geo.x + x, win.geo.y + y);
+        if (c < 0 || ((c >> 16) & 255) < 170 || ((c >> 8) & 255) < 170 || (c & 255) > 120) return false;
+    }
+    return true;
+}
+
+// The close box with an unsaved edit asks the pending-save question instead
+// of ending the editor; "Save and Exit" keeps the edit.
+TEST_F(EditorX, CloseBoxWithAnUnsavedEditAsksAndSaves) {
+    DemoWriterOptions opt = demoCroppedOptions(4, kW, kH, kCropX, kCropY, kCropW, kCropH);
+    WrittenDemo demo;
+    ASSERT_TRUE(demoWrite(dir, "Desk", opt, &demo));
+    demoKeepClicksOnly();
+    ASSERT_EQ(demoSaveDataFile(demo.dmd.c_str()), 1);
+    const InstrRecord box1 = gInstrData[1];
+
+    startEditor();
+    ScreenGrab screen;
+    ShownWindow home;
+    ASSERT_TRUE(xWaitShownWindow(kHomeTitle, 900, 600, &home)) << "home; log: " << editorLog();
+    xWaitUntil([&] { return screen.grab() && screen.rgb(home.geo.x + 5, home.geo.y + 5) != 0; },
+               kDeadlineMs);
+    xClickInWindow(home, 400, 370);
+    ShownWindow start;
+    ASSERT_TRUE(xWaitShownWindow(kDemoTitle, 900, 600, &start)) << "log: " << editorLog();
+    ASSERT_TRUE(xWaitScreen(
+        [&](const ScreenGrab& s) { return s.rgb(start.geo.x + 200, start.geo.y + 150) == 0; },
+        &screen));
+    xClickInWindow(start, 900 - 510 + 60, 600 - 58 + 11);   // "Edit Demo"
+    ShownWindow ed;
+    ASSERT_TRUE(xWaitShownWindow(kEditTitle, 1040, 710, &ed)) << "log: " << editorLog();
+
+    xdo("windowfocus --sync " + std::to_string(ed.id));
+    xdo("key h");   // frame 0 hidden: one unsaved edit, frame 1 shown
+    ASSERT_TRUE(xWaitScreen(
+        [&](const ScreenGrab& s) { return frameShown(s, ed, demo, 1, box1) > 0.99; }, &screen))
+        << "frame 1 after the hide; log: " << editorLog();
+
+    xSendDeleteWindow(ed.id);
+    ASSERT_TRUE(xWaitScreen([&](const ScreenGrab& s) { return yellowRow(s, ed, 414, 113, 130); }, &screen))
+        << "the pending-save question; log: " << editorLog();
+    xClickInWindow(ed, 410 + 70, 90 + 13);   // "Save and Exit"
+    ShownWindow back;
+    ASSERT_TRUE(xWaitShownWindow(kDemoTitle, 900, 600, &back)) << "log: " << editorLog();
+    ASSERT_EQ(demoLoadDataFile(demo.dmd.c_str()), 1);
+    EXPECT_EQ(gFrameCount, 3) << "the hide was saved";
+
+    xSendDeleteWindow(back.id);
+    ASSERT_TRUE(waitExit(kDeadlineMs)) << "the editor did not end; log: " << editorLog();
+    EXPECT_TRUE(WIFEXITED(editorStatus) && WEXITSTATUS(editorStatus) == 0) << editorStatus;
+    EXPECT_EQ(editorAlerts(), "");
+}
+
 }  // namespace

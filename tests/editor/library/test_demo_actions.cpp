@@ -13,6 +13,8 @@
 #include "editor/screens.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
+#include "support/unremovable.h"
+#include "support/exit_guard.h"
 
 using namespace libtest;
 
@@ -177,6 +179,49 @@ TEST_F(Actions, DeleteAsksFirstAndRemovesOnlyThatDemo)
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
     EXPECT_FALSE(exists(demoDir("Doomed")));
     EXPECT_EQ(snapshotFolder(demoDir("Other")), other);
+}
+
+// A file that cannot be removed: the delete says what stayed behind, and the
+// home list shows only what is really there (no longer a demo).
+TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
+{
+    ExitGuard guard;
+    makeDemo("Stuck", 3, 32, 24, 5);
+    makeDemo("Other", 3, 32, 24, 6);
+    const std::string stuck = demoFile("Stuck", ".DMD");
+    if (!testMakeUnremovable(demoDir("Stuck"), stuck))
+        GTEST_SKIP() << "no way to make an unremovable file on this machine";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { testMakeRemovable(path); }
+    } unlock{demoDir("Stuck")};
+
+    open("Stuck");
+    screenPress(kDelete[0], kDelete[1]);
+    const size_t mark = alertLogText().size();
+    screenPress(kYes[0], kYes[1]);
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+    EXPECT_TRUE(exists(stuck));
+    // The delete stops at the file it cannot remove: what it met before is
+    // gone, the rest is named.
+    const std::string alert = alertsSince(mark);
+    const std::string head = "Delete Failed\t'Stuck' could not be deleted completely. Still in its folder:";
+    EXPECT_EQ(alert.substr(0, head.size()), head);
+    std::string named;
+    int left = 0;
+    for (auto& e : fs::directory_iterator(demoDir("Stuck"))) {
+        named += "\\n" + e.path().filename().string();
+        left++;
+    }
+    EXPECT_EQ(alert.size(), head.size() + named.size() + 1) << alert;
+    for (auto& e : fs::directory_iterator(demoDir("Stuck")))
+        EXPECT_NE(alert.find("\\n" + e.path().filename().string()), std::string::npos) << alert;
+    // The home list shows the demo only while all three of its files stayed.
+    const bool whole = left == 3;
+    const std::set<std::string> rows = {screenHit(400, 370), screenHit(400, 394)};
+    const std::set<std::string> want = whole ? std::set<std::string>{"&Other", "&Stuck"}
+                                             : std::set<std::string>{"&Other", ""};
+    EXPECT_EQ(rows, want);
 }
 
 TEST_F(Actions, LinksAndNamesOutsideTheDemoFolderAreNeverFollowed)

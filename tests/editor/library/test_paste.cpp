@@ -7,10 +7,13 @@
 #include <set>
 
 #include "editor/edit/frame_table_edits.h"
+#include "editor/home/demo_list.h"
 #include "editor/library/library.h"
+#include "editor/library/library_files.h"
 #include "editor/screens.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
+#include "support/exit_guard.h"
 
 using namespace libtest;
 
@@ -172,6 +175,79 @@ TEST_F(Paste, TheScreenGoesHomeWhenTheWorkerFails)
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
     EXPECT_EQ(alertLogText(), "Unknown\tunknown: 9\n");
     EXPECT_FALSE(exists(demoDir("Never")));
+}
+
+// A section end on a hidden frame of the source used to stop the program
+// inside the cut, with the target's head already written under a temporary
+// name. It is refused with the numbers before anything is written.
+TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
+{
+    ExitGuard guard;
+    makeDemos();
+    ASSERT_TRUE(loadDemo("Source"));
+    ASSERT_EQ(hideFrameAndRemoveInstructions(-1, 2).index, 2);
+    ASSERT_EQ(hideFrameAndRemoveInstructions(-1, 3).index, 2);
+    ASSERT_EQ(syncFileAndMem(SFAM_SAVE), 1);
+    const auto before = snapshotFolder(dir);
+    const auto entries = demosEntries();
+    struct {
+        int from, to;
+        const char* alert;
+    } cases[] = {
+        {2, 4, "bad Frame#\tfrom Frame# 2 is not a visible frame of 'Source'"},
+        {0, 3, "bad Frame#\tto Frame# 3 is not a visible frame of 'Source'"},
+        {2, 3, "bad Frame#\tfrom Frame# 2 and to Frame# 3 are not visible frames of 'Source'"},
+        {3, 3, "bad Frame#\tfrom Frame# 3 is not a visible frame of 'Source'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        size_t mark = alertLogText().size();
+        fillForm("Source", c.from, c.to, 2, "New");
+        gPcropCombineProgress[0] = 0;
+        doPasteDemoSection();
+        EXPECT_EQ(gPcropCombineProgress[0], PASTE_ERR_HIDDEN_FRAME);
+        EXPECT_EQ(alertLogText().substr(mark), std::string(c.alert) + "\n");
+        EXPECT_EQ(demosEntries(), entries);
+    }
+    EXPECT_EQ(snapshotFolder(dir), before);
+
+    // From the screen, as the author meets it: back home, nothing left.
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
+    pal_TestAttachHandler(900, 600, pasteDemoSectionHandler);
+    screenPress(450, 130);
+    screenType(330, 208, "2");
+    screenType(505, 208, "4");
+    screenType(360, 348, "1");
+    screenType(600, 431, "Slipped");
+    screenPress(450, 536);
+    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, 30000));
+    screenTick();
+    EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
+    EXPECT_EQ(demosEntries(), entries);
+    EXPECT_EQ(snapshotFolder(dir), before);
+}
+
+// What a failed or interrupted paste, cut, combine or copy leaves in Demos/:
+// never listed, and gone after the next start-up's clean-up; demos of the
+// author's, whatever their names, stay.
+TEST_F(Paste, LeftoversOfFailedWorkAreNeverListedAndGoAtStartUp)
+{
+    makeDemo("Alpha", 3, W, H, 1);
+    makeDemo("tmp_1700000000_tmp", 3, W, H, 2);
+    makeDemo("tmp_x_tmp", 3, W, H, 3);
+    makeDemo("tmp__tmp", 3, W, H, 4);
+    fs::create_directories(demoDir("tmp_1700000001_tmp.part/inner"));
+    std::ofstream(demoDir("tmp_1700000001_tmp.part/inner/a.DMR")) << "x";
+    std::ofstream(demoDir("Copy.part")) << "x";
+
+    static char rows[8][DEMO_LIST_ROW];
+    std::set<std::string> listed;
+    for (int k = 0, n = getDemoList(rows, 8); k < n; k++) listed.insert(rows[k]);
+    EXPECT_EQ(listed, (std::set<std::string>{"Alpha", "tmp_x_tmp", "tmp__tmp"}));
+
+    libRemoveLeftovers();
+    EXPECT_EQ(demosEntries(), (std::set<std::string>{"Alpha", "tmp_x_tmp", "tmp__tmp"}));
+    EXPECT_EQ(demoCheckFolder(dir, "Alpha"), std::vector<std::string>{});
 }
 
 TEST_F(Paste, ADemoNamedPasteIsARowNotTheButton)

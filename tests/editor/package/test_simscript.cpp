@@ -26,6 +26,7 @@
 #include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
+#include "support/exit_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ public:
     }
     void TearDown() override
     {
-        screenWaitFor([] { return gProgressDecaPercent == 1000; }, 30000);
+        screenWaitFor([] { return gProgressDecaPercent == 1000 || gProgressDecaPercent < 0; }, 30000);
         pal_TestDetach();
         pal_DisableAllTimers();
     }
@@ -150,7 +151,7 @@ TEST_F(SimScript, RoundTripGivesBackTheReachableFramesAndTheirSteps)
     gInstrData[gInstrCount++] = {3, -1, 'T', 200, 0, 0, 0};
     gInstrData[gInstrCount++] = {4, 5, 'L', 2, 2, 12, 12};
     gInstrData[gInstrCount++] = {5, 2, 'L', 20, 20, 33, 31};
-    gInstrData[gInstrCount++] = {6, 0, 'L', 20, 20, 33, 31};  // frame 6: nothing leads there
+    // Frame 6: no instruction, and nothing leads there.
     gFrameData[1].noteText = demoStoreNewTextValue("Note, with, commas\nand a break");
     gFrameData[1].noteX = 3;
     gFrameData[1].noteY = 4;
@@ -241,8 +242,8 @@ TEST_F(SimScript, AUniformPatternMatchesAtEveryPlaceOfTheWindow)
     EXPECT_EQ(textOf(gFrameData[1].nameText), "Click");
 }
 
-// Lines of other kinds, missing fields, frame numbers out of range or
-// without a record, LF-only line ends, overlong lines and a last line
+// Lines of other kinds, missing fields, frame numbers out of range, LF-only
+// line ends, overlong lines and a last line
 // without its end are all read without harm.
 TEST_F(SimScript, ImportToleratesLinesItCannotUse)
 {
@@ -253,11 +254,11 @@ TEST_F(SimScript, ImportToleratesLinesItCannotUse)
                 "Timer,0,1,250\n"
                 "garbage line, with, commas\r\n"
                 "Timer,1\r\n"
-                "Timer,0,70,100\r\n"
+                "Timer,-4,1,100\r\n"
                 "Click,0,9999,2,_,1,5,5\r\n"
                 "Click,0,9999,99999,_,0,1,1,2,2,9,9,9,9\r\n"
                 "Note,1,-999,-999," + std::string(5000, 'x') + "\r\n"
-                "Note,42,1,1,no such frame\r\n"
+                "Note,99999,1,1,no such frame\r\n"
                 "Note,2,1,1,caf\xc3\xa9\r\n"
                 "Note,0,7,8,last`line");
     doFullSim1();
@@ -292,10 +293,6 @@ TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
         {"Timer,0,1,100\r\n", "Exiting...\tUnexpected DoFullSim004"},
         {"FirstFrame,-3\r\n", "Exiting...\tUnexpected DoFullSim004"},
         {"FirstFrame,50\r\n", "Exiting...\tUnexpected DoFullSim004"},
-        {"FirstFrame,0\r\nClick,0,9999,1,_,3,1,1,5,5,9,9,9,9\r\n",
-         "Exiting...\tDoFullSim0012 - Invisible frame '3' cannot be used for master image reference"},
-        {"FirstFrame,0\r\nClick,0,9999,70,_,70,1,1,5,5,9,9,9,9\r\n",
-         "Exiting...\tDoFullSim0012 - Invisible frame '70' cannot be used for master image reference"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "(none)");
@@ -305,6 +302,106 @@ TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
         EXPECT_EXIT(doFullSim1(), ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{c.alert});
         EXPECT_EQ(pkgTestRead(d.dmd), saved);
+    }
+}
+
+// A script that names frames the import cannot rebuild (a click or wait of a
+// frame no line leads to, a frame the recording does not hold) is refused
+// with the reason before the tables change: the editor goes on, and the
+// demo in the tables and on disk is the one it was.
+TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
+{
+    ExitGuard guard;
+    writeDistinctDemo(5);
+    gInstrData[gInstrCount++] = {0, -1, 'L', 1, 1, 5, 5};
+    gFrameData[1].noteText = demoStoreNewTextValue("kept");
+    save();
+    const Bytes saved = pkgTestRead(d.dmd);
+    const std::vector<InstrRecord> instrs = instructions();
+    const std::vector<FrameRecord> frames(gFrameData, gFrameData + gFrameCount);
+    const char* kept = "\\n\\nThe demo was not changed.";
+    const struct {
+        const char* script;
+        std::string alert;
+    } cases[] = {
+        {"FirstFrame,0\r\nClick,0,9999,1,_,3,1,1,5,5,9,9,9,9\r\n",
+         std::string("Full Sim Refused\tDoFullSim0012 - Invisible frame '3' cannot be used for master image reference") + kept},
+        {"FirstFrame,0\r\nTimer,0,1,100\r\nTimer,2,3,100\r\n",
+         std::string("Full Sim Refused\tDoFullSim0013 - No line of the script leads to frame '2', which has a Timer line") + kept},
+        {"FirstFrame,0\r\nClick,0,9999,70,_,70,1,1,5,5,9,9,9,9\r\n",
+         std::string("Full Sim Refused\tDoFullSim0014 - Frame '70' is not in the demo's recording") + kept},
+        {"FirstFrame,0\r\nTimer,0,1,100\r\nNote,4,-999,-999,lost with its frame\r\n",
+         std::string("Full Sim Refused\tDoFullSim0013 - No line of the script leads to frame '4', which has a Note line") + kept},
+        {"FirstFrame,0\r\nTimer,0,5,100\r\n",
+         std::string("Full Sim Refused\tDoFullSim0014 - Frame '5' is not in the demo's recording") + kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeScript(c.script);
+        pkgTestUseAlertLog(dir);
+        doFullSim1();
+        EXPECT_EQ(gProgressDecaPercent.load(), SIM_REFUSED);
+        EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{c.alert});
+        EXPECT_EQ(pkgTestRead(d.dmd), saved);
+        EXPECT_EQ(instructions(), instrs);
+        ASSERT_EQ(gFrameCount, (int)frames.size());
+        for (int f = 0; f < gFrameCount; f++) {
+            EXPECT_EQ(gFrameData[f].frameNumber, frames[f].frameNumber);
+            EXPECT_EQ(gFrameData[f].noteText, frames[f].noteText);
+        }
+        EXPECT_EQ(textOf(gFrameData[1].noteText), "kept");
+    }
+}
+
+// Frames reached only through a mouseover: the export writes their waits
+// and clicks (and notes) with everything else, and the import of that
+// script refuses it whole rather than saving a demo without them.
+TEST_F(SimScript, FramesReachedOnlyByAMouseoverAreExportedAndNeverDroppedByTheImport)
+{
+    ExitGuard guard;
+    const struct {
+        const char* what;
+        std::vector<InstrRecord> instrs;
+        const char* line;     // what the script must hold for frame 1
+        const char* reason;
+    } cases[] = {
+        {"a wait behind the mouseover",
+         {{0, 1, 'M', 10, 10, 20, 20}, {1, -1, 'T', 300, 0, 0, 0}, {2, -1, 'L', 5, 5, 15, 15},
+          {3, -1, 'T', 200, 0, 0, 0}, {4, 0, 'L', 5, 5, 15, 15}},
+         "Timer,1,2,300\r\n",
+         "DoFullSim0013 - No line of the script leads to frame '1', which has a Timer line"},
+        {"the abstraction's mouseover and click frames",
+         {{0, 1, 'M', 10, 10, 20, 20}, {1, -1, 'L', 10, 10, 20, 20}, {1, 0, 'E', 10, 10, 20, 20},
+          {2, -1, 'T', 400, 0, 0, 0}, {3, -1, 'T', 200, 0, 0, 0}, {4, 0, 'L', 5, 5, 15, 15}},
+         "Click,0,9999,2,_,1,10,10,20,20,9,9,9,9\r\n",
+         "DoFullSim0012 - Invisible frame '1' cannot be used for master image reference"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDistinctDemo(5);
+        for (const InstrRecord& r : c.instrs) gInstrData[gInstrCount++] = r;
+        gFrameData[1].noteText = demoStoreNewTextValue("Behind the hover");
+        save();
+        const Bytes saved = pkgTestRead(d.dmd);
+        pal_TestAttachHandler(900, 600, demoSplashScreenHandler);
+        pkgTestUseAlertLog(dir);
+
+        pal_TestSendEvent({203, 0, 2, 65});  // Control+A, "OK"
+        screenPress(380, 550);
+        ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+        EXPECT_NE(script().find(c.line), std::string::npos) << script();
+        EXPECT_NE(script().find("Note,1,-999,-999,Behind the hover\r\n"), std::string::npos);
+
+        pal_TestSendEvent({203, 0, 2, 66});  // Control+B, "OK"
+        screenPress(380, 550);
+        ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+        EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{std::string("Full Sim Refused\t") + c.reason +
+                                                            "\\n\\nThe demo was not changed."});
+        EXPECT_EQ(pkgTestRead(d.dmd), saved);
+        EXPECT_EQ(gFrameCount, 5);
+        EXPECT_EQ(instructions(), c.instrs);
+        EXPECT_EQ(textOf(gFrameData[1].noteText), "Behind the hover");
+        pal_TestDetach();
     }
 }
 
