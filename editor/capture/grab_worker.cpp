@@ -2,7 +2,9 @@
 // writes a full record first, a full click record at every press the watcher
 // noticed, and a record of the changed rectangle whenever the screen changed,
 // and logs the front window's bounds once the screen settled after a click.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "editor/capture/capture.h"
 #include "editor/capture/capture_write.h"
@@ -21,6 +23,10 @@ const char kBadWindowText[] =
     "The front window seems to be either maximized or partially offscreen.  This will cause the "
     "demo to look wrong when presented.  Please re-position and/or re-size the window and then "
     "re-start the capture.";
+
+// A pass after a still one waits for drawing in slices this long, so that a
+// press or a released button is still taken up promptly.
+const int kStillSliceMs = 5;
 
 // What one run of the grabber keeps between passes.
 struct GrabRun {
@@ -61,18 +67,20 @@ void checkFrontWindow(GrabRun* run, bool warn, const char* openCode) {
     }
 }
 
-void writeClickRecord(GrabRun* run) {
+void writeClickRecord(GrabRun* run, bool retitle) {
     if (run->warningsLeft > 0) run->warningsLeft--;
     const PalRect whole = {0, 0, gFrameSize[0], gFrameSize[1]};
     CaptureRecord h = headerOf(run, whole, 1);
     captureAppendRecord(&run->rec, &h, run->reference);
     run->steps++;
-    char title[64];
-    if (run->steps == 1)
-        snprintf(title, sizeof title, "1 Step Captured - Vantorile");
-    else
-        snprintf(title, sizeof title, "%d Steps Captured - Vantorile", run->steps);
-    gCaptureSys.setTitle(title);
+    if (retitle) {
+        char title[64];
+        if (run->steps == 1)
+            snprintf(title, sizeof title, "1 Step Captured - Vantorile");
+        else
+            snprintf(title, sizeof title, "%d Steps Captured - Vantorile", run->steps);
+        gCaptureSys.setTitle(title);
+    }
     takeTimeAndPointer(run);
     gClickDuringRecFlag.store(2);
     run->settle = 1;
@@ -80,11 +88,25 @@ void writeClickRecord(GrabRun* run) {
 }
 
 void onePass(GrabRun* run) {
-    pal_ForfeitThreadExecution();
+    // Where the system tells when something was drawn, a still screen is
+    // not grabbed over and over: the pass waits, and a pass without drawing
+    // is a still pass, as a grab without a difference would be.
+    bool drawn = true;
+    if (gCaptureSys.waitScreenChange)
+        drawn = gCaptureSys.waitScreenChange(kStillSliceMs) != 0;
+    else
+        pal_ForfeitThreadExecution();
     if (gClickDuringRecFlag.load() == 2 && (gCaptureSys.buttons() & 3) == 0)
         gClickDuringRecFlag.store(0);
     takeTimeAndPointer(run);
-    if (gClickDuringRecFlag.load() == 1) writeClickRecord(run);
+    if (gClickDuringRecFlag.load() == 1) {
+        writeClickRecord(run, true);
+        drawn = true;
+    }
+    if (!drawn) {
+        if (run->settle >= 1) checkFrontWindow(run, true, "Unexpected RecErr008_Wb");
+        return;
+    }
 
     unsigned char* next = run->reference == gRecBuff1 ? gRecBuff2 : gRecBuff1;
     int result = gCaptureSys.grab(next, gFrameSize);
@@ -108,6 +130,18 @@ void onePass(GrabRun* run) {
         run->settle++;
         if (run->settle >= 10) checkFrontWindow(run, false, "Unexpected RecErr008_Wa");
     }
+}
+
+// The press that stopped the run may still be pending, or not yet seen by
+// the watcher: once the watcher took its last look, a pending press becomes
+// the run's last click record (the title already belongs to the paused screen).
+void recordStoppingPress(GrabRun* run) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (gClickWatcherRunning.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (gClickDuringRecFlag.load() != 1) return;
+    takeTimeAndPointer(run);
+    writeClickRecord(run, false);
 }
 
 }  // namespace
@@ -141,5 +175,6 @@ void captureTheScreen() {
     do {
         onePass(&run);
     } while (gCaptureOn.load() == 1);
+    recordStoppingPress(&run);
     captureCloseRecording(&run.rec);
 }

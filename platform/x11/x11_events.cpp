@@ -88,6 +88,7 @@ static void decode(Display* d, XEvent* e, PalSysEvent* out) {
     out->kind = PALSYS_NONE;
     Window win = palx_Window();
     if (!win || e->xany.window != win) return;   // a window closed earlier
+    if (palx_CaptureBarTakesEvent(d, e)) return;
     switch (e->type) {
     case ButtonPress:
         if (e->xbutton.button > 3) return;   // wheel

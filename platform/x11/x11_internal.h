@@ -49,3 +49,16 @@ void palx_SetTitle(Display* d, Window w, const char* title);
 
 // Mac Roman text to UTF-8 (bounded, always terminated).
 void palx_MacRomanToUtf8(const char* in, char* out, int size);
+
+// x11_capturebar.cpp: minimising where no window manager runs shrinks the
+// window to a bar in a screen corner; a click on it brings the window back.
+void palx_ShowCaptureBar(Display* d, Window win);
+// 1 when the event belonged to the bar (a press there restores the window).
+int palx_CaptureBarTakesEvent(Display* d, XEvent* e);
+// 1 while the program window is a bar.
+int palx_CaptureBarShown();
+// The window that is a bar now, 0 when none (any thread).
+unsigned long palx_CaptureBarWindow();
+// Paints the bar's place in a whole-screen grab (3-byte B, G, R rows) with
+// the colour beside it, so that recordings never show it (any thread).
+void palx_HideCaptureBarInGrab(unsigned char* bgr, int width, int height);
