@@ -5,9 +5,12 @@
 
 namespace {
 
-// Long enough to cost nothing, short enough that a stop or a button held
-// since before the run is noticed at once.
-const int kWatchSliceMs = 10;
+// While nothing is pressed the watcher sleeps until a press comes (waking
+// now and then to see whether the run was stopped); while a click is being
+// taken it looks often, so that a button pressed again right after the
+// grabber let the last click go is noticed at once.
+const int kIdleSliceMs = 100;
+const int kClickSliceMs = 5;
 
 void notePress(int pressed) {
     // Only the grabber takes the flag back to 0, after both buttons were
@@ -22,7 +25,8 @@ void checkForClicksDuringCapture() {
     while (gCaptureOn.load() == 1) {
         int pressed = 0;
         if (gCaptureSys.waitPress)
-            pressed = gCaptureSys.waitPress(kWatchSliceMs);
+            pressed = gCaptureSys.waitPress(gClickDuringRecFlag.load() == 0 ? kIdleSliceMs
+                                                                            : kClickSliceMs);
         else
             pal_ForfeitThreadExecution();
         notePress(pressed);

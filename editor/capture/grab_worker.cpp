@@ -24,9 +24,16 @@ const char kBadWindowText[] =
     "demo to look wrong when presented.  Please re-position and/or re-size the window and then "
     "re-start the capture.";
 
-// A pass after a still one waits for drawing in slices this long, so that a
-// press or a released button is still taken up promptly.
-const int kStillSliceMs = 5;
+// How long a pass waits for drawing before it counts as a still pass: long
+// on a quiet screen, short while a button is held, so that its release is
+// taken up promptly; a pending click is not waited for at all.
+const int kIdleSliceMs = 20;
+const int kHeldSliceMs = 5;
+
+int stillSliceMs() {
+    int flag = gClickDuringRecFlag.load();
+    return flag == 0 ? kIdleSliceMs : flag == 2 ? kHeldSliceMs : 0;
+}
 
 // What one run of the grabber keeps between passes.
 struct GrabRun {
@@ -36,6 +43,7 @@ struct GrabRun {
     int warningsLeft;
     int steps;          // clicks recorded in this run
     int settle;         // passes since a click while no window line was written; 0 = none pending
+    bool still;         // the last pass found nothing new
     int64_t timeMs;
     int pointer[2];
 };
@@ -89,11 +97,13 @@ void writeClickRecord(GrabRun* run, bool retitle) {
 
 void onePass(GrabRun* run) {
     // Where the system tells when something was drawn, a still screen is
-    // not grabbed over and over: the pass waits, and a pass without drawing
-    // is a still pass, as a grab without a difference would be.
+    // not grabbed over and over: after a pass that found nothing the next
+    // one waits for drawing, and a pass without drawing is a still pass, as
+    // a grab without a difference would be. A screen that keeps changing is
+    // grabbed pass after pass, as fast as without the wait.
     bool drawn = true;
-    if (gCaptureSys.waitScreenChange)
-        drawn = gCaptureSys.waitScreenChange(kStillSliceMs) != 0;
+    if (gCaptureSys.waitScreenChange && run->still)
+        drawn = gCaptureSys.waitScreenChange(stillSliceMs()) != 0;
     else
         pal_ForfeitThreadExecution();
     if (gClickDuringRecFlag.load() == 2 && (gCaptureSys.buttons() & 3) == 0)
@@ -117,6 +127,7 @@ void onePass(GrabRun* run) {
     }
     PalRect r;
     getBuffDeltaRect(run->share, &r);
+    run->still = r.w < 1;
     if (r.w < 1) {
         if (run->settle >= 1) checkFrontWindow(run, true, "Unexpected RecErr008_Wb");
         return;
@@ -172,6 +183,7 @@ void captureTheScreen() {
     run.warningsLeft = 9;
     run.steps = 0;
     run.settle = 0;
+    run.still = false;
     do {
         onePass(&run);
     } while (gCaptureOn.load() == 1);

@@ -515,33 +515,36 @@ TEST_F(Grabber, TheWatcherLooksOnceMoreAfterTheStop) {
     }
 }
 
-// Where the system tells when something was drawn, a pass without drawing
-// is a still pass without a grab; a click still grabs, and the window line
-// after it is written by the first pass without drawing.
+// Where the system tells when something was drawn, a pass after one that
+// found nothing waits for drawing, and a pass without drawing is a still
+// pass without a grab; a click still grabs, and the window line after it is
+// written by a still pass; a pass after a change grabs without waiting.
 std::vector<int> gDrawnAnswers;
 size_t gDrawnCalls = 0;
 int answerDrawn(int) {
     size_t k = gDrawnCalls++;
     if (k + 1 >= gDrawnAnswers.size()) gCaptureOn.store(0);
-    if (k == 2) gClickDuringRecFlag.store(1);   // a press before the third pass
+    if (k == 1) gClickDuringRecFlag.store(1);   // a press during the second wait
     return k < gDrawnAnswers.size() ? gDrawnAnswers[k] : 0;
 }
 
 TEST_F(Grabber, PassesWithoutDrawingTakeNoGrab) {
     Script& s = script;
     Picture p0 = base(s, 5), p1 = withRect(s, p0, 1, 2, 3, 4, 7), p2 = withRect(s, p1, 30, 30, 2, 2, 9);
-    s.pictures = {p0, p1, p1, p2};
+    // Grabs: the first, a change, nothing new, the click's pass, drawing, nothing new.
+    s.pictures = {p0, p1, p1, p1, p2, p2};
     s.front = [](int) { return PalBounds{10, 10, 60, 40}; };
-    gDrawnAnswers = {1, 0, 0, 0, 1, 0};
+    gDrawnAnswers = {0, 0, 0, 1, 0};
     gDrawnCalls = 0;
     gCaptureSys.waitScreenChange = answerDrawn;
     run();
-    EXPECT_EQ(gDrawnCalls, gDrawnAnswers.size());
-    EXPECT_EQ(s.grabs, 4) << "the first grab, two passes with drawing and the click's pass";
+    EXPECT_EQ(gDrawnCalls, gDrawnAnswers.size()) << "a wait after each pass that found nothing";
+    EXPECT_EQ(s.grabs, 6);
     std::vector<ReadRecord> recs = records();
     ASSERT_EQ(recs.size(), 4u);
     const int clicks[] = {0, 0, 1, 0};
     for (size_t i = 0; i < recs.size(); i++) EXPECT_EQ(recs[i].h.click, clicks[i]) << i;
+    EXPECT_TRUE(recs[1].after == p1);
     EXPECT_TRUE(recs[3].after == p2);
     EXPECT_EQ(winLines(), std::vector<std::string>{win(10, 10, 60, 40)});
 }
