@@ -81,7 +81,8 @@ void writeClickRecord(GrabRun* run, bool retitle) {
     CaptureRecord h = headerOf(run, whole, 1);
     captureAppendRecord(&run->rec, &h, run->reference);
     run->steps++;
-    if (retitle) {
+    // Once the run was stopped the title is the paused screen's.
+    if (retitle && gCaptureOn.load() == 1) {
         char title[64];
         if (run->steps == 1)
             snprintf(title, sizeof title, "1 Step Captured - Vantorile");

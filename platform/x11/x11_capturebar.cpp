@@ -73,6 +73,11 @@ void palx_ShowCaptureBar(Display* d, Window win) {
     sBarWindow.store(win);
     XMoveResizeWindow(d, win, sBarX.load(), sBarY.load(), BAR_W, BAR_H);
     XMapRaised(d, win);
+    // Keys go to the window under the pointer, as they did before the
+    // window took the focus: the author types into the application.
+    palx_TrapErrors();
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    palx_UntrapErrors(d);
     XSync(d, False);
     drawBar(d, win);
 }

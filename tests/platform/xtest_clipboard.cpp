@@ -170,13 +170,14 @@ TEST_F(XClipboard, WithoutAClipboardManagerTheProgramEndsAsBefore) {
 TEST_F(XClipboard, ATextSentInIncrementsIsReadFromItsStart) {
     if (system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
     // Beyond what xclip puts in one property: it offers the text in increments.
+    // (-quiet keeps it in the foreground, so that it can be ended.)
     const std::string text = bigText(3 * 1024 * 1024);
     char path[] = "/tmp/vt_clip_XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
     close(fd);
-    std::string cmd = std::string("xclip -selection clipboard -loops 20 -i ") + path +
+    std::string cmd = std::string("xclip -quiet -selection clipboard -loops 20 -i ") + path +
                       " >/dev/null 2>&1 & echo $!";
     std::string pid = xRun(cmd);
     static char out[10001];

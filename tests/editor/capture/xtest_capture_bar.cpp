@@ -119,6 +119,11 @@ TEST_F(CaptureBarX, TheBarBringsTheEditorBackAndThePauseIsTheDroppedClick) {
         << "no capture bar in the corner: " << bar.x << "," << bar.y << " " << bar.width << "x"
         << bar.height;
     ASSERT_TRUE(xWaitViewable(prompt.id, kEditorXDeadlineMs));
+    // Keys follow the pointer into the application, not into the bar.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    EXPECT_EQ(focus, (Window)PointerRoot);
 
     const std::string rec = dir + "/TempCapture.DMR", winFile = dir + "/TempCapture.DMW";
     ASSERT_TRUE(xWaitUntil([&] { return !readRecording(rec).headers.empty(); }, kEditorXDeadlineMs));
