@@ -103,6 +103,8 @@ int palx_CaptureBarTakesEvent(Display* d, XEvent* e) {
 
 int palx_CaptureBarShown() { return barIsOurWindow() ? 1 : 0; }
 
+void palx_ForgetCaptureBar() { sBarWindow.store(0); }
+
 unsigned long palx_CaptureBarWindow() { return sBarWindow.load(); }
 
 void palx_HideCaptureBarInGrab(unsigned char* bgr, int width, int height) {

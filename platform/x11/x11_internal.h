@@ -59,6 +59,8 @@ int palx_CaptureBarTakesEvent(Display* d, XEvent* e);
 int palx_CaptureBarShown();
 // The window that is a bar now, 0 when none (any thread).
 unsigned long palx_CaptureBarWindow();
+// The program window is gone: no bar to hide from grabs any more.
+void palx_ForgetCaptureBar();
 // Paints the bar's place in a whole-screen grab (3-byte B, G, R rows) with
 // the colour beside it, so that recordings never show it (any thread).
 void palx_HideCaptureBarInGrab(unsigned char* bgr, int width, int height);

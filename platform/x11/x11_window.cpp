@@ -16,6 +16,7 @@ Window palx_Window() { return sWindow; }
 
 void palx_WindowGone() {
     sWindow = 0;
+    palx_ForgetCaptureBar();
     palx_ReleaseWindowCopy();
 }
 
@@ -183,6 +184,7 @@ void palsys_CloseWindow() {
     XDestroyWindow(d, sWindow);
     palx_UntrapErrors(d);
     sWindow = 0;
+    palx_ForgetCaptureBar();
 }
 
 void palx_DragWindow(XButtonEvent* press) {
