@@ -193,6 +193,10 @@ int pal_GetDisplayCount();
 void pal_GetAvailableScreenPixels(int mode, PalBounds* out);
 int pal_GetWindowBorderThickness(int side);
 int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2]);
+// Waits at most ms milliseconds for drawing anywhere on the main display:
+// 1 when the screen may have changed since the previous call (always 1 where
+// the system gives no such notice), 0 when nothing was drawn.
+int pal_WaitForScreenChange(int ms);
 
 int pal_IsPwinForegroundWin();
 void pal_GetForegroundWinRect(PalBounds* out);
@@ -204,6 +208,10 @@ void pal_GetOrSetCursorPos(int op, int point[2]);
 void pal_ClickMouseSingleAction(int action, int clickState);
 void pal_ClickMouse(int type);
 int pal_GetMouseClickStatus();
+// Waits at most ms milliseconds for a press of the left or right button
+// anywhere on the screen: 1 when one came since the previous call (even one
+// already released), else 0. ms 0 only collects what already happened.
+int pal_WaitForMouseButtonPress(int ms);
 
 #ifdef _WIN32
 // Windows: mode 1 keeps line ends as they are; any other mode writes each line

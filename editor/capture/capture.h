@@ -27,6 +27,9 @@ extern std::atomic<int> gClickDuringRecFlag;   // 0 idle, 1 pressed, 2 click rec
 // Workers of earlier runs that have not ended yet: a new run waits for them,
 // so that two grabbers never append to one recording or share the pictures.
 extern std::atomic<int> gCaptureThreadsRunning;
+// 1 from the start of a run until the watcher took its last look after the
+// run was stopped: the grabber records the press that stopped it only then.
+extern std::atomic<int> gClickWatcherRunning;
 
 // Two W x H pictures of 3 bytes a pixel (B, G, R, rows top first); one is
 // the reference the records so far rebuild to, the other takes the next grab.
@@ -45,6 +48,12 @@ struct CaptureSystem {
     void (*timeOfDay)(int64_t out[2]);                            // seconds, microseconds
     void (*setTitle)(const char* title);
     void (*minimize)();
+    // Waits that spare the processor; when absent the workers only yield
+    // between passes. waitPress: 1 when a left or right press came within
+    // ms (one released meanwhile too). waitScreenChange: 1 when the screen
+    // may have changed since the last call, 0 when nothing was drawn within ms.
+    int (*waitPress)(int ms);
+    int (*waitScreenChange)(int ms);
 };
 extern CaptureSystem gCaptureSys;
 // Puts every entry back to the platform's own.

@@ -44,9 +44,11 @@ void doCaptureGrab() {
     gCaptureThreadsRunning.fetch_sub(1);
 }
 
-void startWorker(void (*worker)()) {
+bool startWorker(void (*worker)()) {
     gCaptureThreadsRunning.fetch_add(1);
-    if (pal_BeginThread(worker) != 0) gCaptureThreadsRunning.fetch_sub(1);
+    if (pal_BeginThread(worker) == 0) return true;
+    gCaptureThreadsRunning.fetch_sub(1);
+    return false;
 }
 
 // A run starts only once the workers of the run before it have ended (they
@@ -60,7 +62,8 @@ int startRun(int timer, bool freshRecording) {
     // "Capture More" before any run began has no recording to add to yet.
     if (freshRecording || gRecBuff1 == nullptr) initCapture();
     gCaptureOn.store(1);
-    startWorker(doCaptureClickWatch);
+    gClickWatcherRunning.store(1);
+    if (!startWorker(doCaptureClickWatch)) gClickWatcherRunning.store(0);
     startWorker(doCaptureGrab);
     return 1;
 }

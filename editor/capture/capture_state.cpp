@@ -13,6 +13,7 @@
 std::atomic<int> gCaptureOn{0};
 std::atomic<int> gClickDuringRecFlag{0};
 std::atomic<int> gCaptureThreadsRunning{0};
+std::atomic<int> gClickWatcherRunning{0};
 unsigned char* gRecBuff1 = nullptr;
 unsigned char* gRecBuff2 = nullptr;
 int64_t gBaseTimestamp[2] = {0, 0};
@@ -39,12 +40,14 @@ void platformTimeOfDay(int64_t out[2]) {
 
 CaptureSystem gCaptureSys = {pal_ScreenToBGRbuffer, pal_GetMouseClickStatus, platformPointer,
                              pal_GetForegroundWinRect, platformDisplaySize, platformTimeOfDay,
-                             pal_SetWindowTitle, pal_MinimizeWindow};
+                             pal_SetWindowTitle, pal_MinimizeWindow,
+                             pal_WaitForMouseButtonPress, pal_WaitForScreenChange};
 
 void captureUsePlatformSystem() {
     gCaptureSys = {pal_ScreenToBGRbuffer, pal_GetMouseClickStatus, platformPointer,
                    pal_GetForegroundWinRect, platformDisplaySize, platformTimeOfDay,
-                   pal_SetWindowTitle, pal_MinimizeWindow};
+                   pal_SetWindowTitle, pal_MinimizeWindow,
+                   pal_WaitForMouseButtonPress, pal_WaitForScreenChange};
 }
 
 // The latest time handed out since the capture started: readers rely on the

@@ -2,7 +2,9 @@
 // writes a full record first, a full click record at every press the watcher
 // noticed, and a record of the changed rectangle whenever the screen changed,
 // and logs the front window's bounds once the screen settled after a click.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "editor/capture/capture.h"
 #include "editor/capture/capture_write.h"
@@ -22,6 +24,17 @@ const char kBadWindowText[] =
     "demo to look wrong when presented.  Please re-position and/or re-size the window and then "
     "re-start the capture.";
 
+// How long a pass waits for drawing before it counts as a still pass: long
+// on a quiet screen, short while a button is held, so that its release is
+// taken up promptly; a pending click is not waited for at all.
+const int kIdleSliceMs = 20;
+const int kHeldSliceMs = 5;
+
+int stillSliceMs() {
+    int flag = gClickDuringRecFlag.load();
+    return flag == 0 ? kIdleSliceMs : flag == 2 ? kHeldSliceMs : 0;
+}
+
 // What one run of the grabber keeps between passes.
 struct GrabRun {
     CaptureRecFile rec;
@@ -30,6 +43,7 @@ struct GrabRun {
     int warningsLeft;
     int steps;          // clicks recorded in this run
     int settle;         // passes since a click while no window line was written; 0 = none pending
+    bool still;         // the last pass found nothing new
     int64_t timeMs;
     int pointer[2];
 };
@@ -61,18 +75,21 @@ void checkFrontWindow(GrabRun* run, bool warn, const char* openCode) {
     }
 }
 
-void writeClickRecord(GrabRun* run) {
+void writeClickRecord(GrabRun* run, bool retitle) {
     if (run->warningsLeft > 0) run->warningsLeft--;
     const PalRect whole = {0, 0, gFrameSize[0], gFrameSize[1]};
     CaptureRecord h = headerOf(run, whole, 1);
     captureAppendRecord(&run->rec, &h, run->reference);
     run->steps++;
-    char title[64];
-    if (run->steps == 1)
-        snprintf(title, sizeof title, "1 Step Captured - Vantorile");
-    else
-        snprintf(title, sizeof title, "%d Steps Captured - Vantorile", run->steps);
-    gCaptureSys.setTitle(title);
+    // Once the run was stopped the title is the paused screen's.
+    if (retitle && gCaptureOn.load() == 1) {
+        char title[64];
+        if (run->steps == 1)
+            snprintf(title, sizeof title, "1 Step Captured - Vantorile");
+        else
+            snprintf(title, sizeof title, "%d Steps Captured - Vantorile", run->steps);
+        gCaptureSys.setTitle(title);
+    }
     takeTimeAndPointer(run);
     gClickDuringRecFlag.store(2);
     run->settle = 1;
@@ -80,11 +97,27 @@ void writeClickRecord(GrabRun* run) {
 }
 
 void onePass(GrabRun* run) {
-    pal_ForfeitThreadExecution();
+    // Where the system tells when something was drawn, a still screen is
+    // not grabbed over and over: after a pass that found nothing the next
+    // one waits for drawing, and a pass without drawing is a still pass, as
+    // a grab without a difference would be. A screen that keeps changing is
+    // grabbed pass after pass, as fast as without the wait.
+    bool drawn = true;
+    if (gCaptureSys.waitScreenChange && run->still)
+        drawn = gCaptureSys.waitScreenChange(stillSliceMs()) != 0;
+    else
+        pal_ForfeitThreadExecution();
     if (gClickDuringRecFlag.load() == 2 && (gCaptureSys.buttons() & 3) == 0)
         gClickDuringRecFlag.store(0);
     takeTimeAndPointer(run);
-    if (gClickDuringRecFlag.load() == 1) writeClickRecord(run);
+    if (gClickDuringRecFlag.load() == 1) {
+        writeClickRecord(run, true);
+        drawn = true;
+    }
+    if (!drawn) {
+        if (run->settle >= 1) checkFrontWindow(run, true, "Unexpected RecErr008_Wb");
+        return;
+    }
 
     unsigned char* next = run->reference == gRecBuff1 ? gRecBuff2 : gRecBuff1;
     int result = gCaptureSys.grab(next, gFrameSize);
@@ -95,6 +128,7 @@ void onePass(GrabRun* run) {
     }
     PalRect r;
     getBuffDeltaRect(run->share, &r);
+    run->still = r.w < 1;
     if (r.w < 1) {
         if (run->settle >= 1) checkFrontWindow(run, true, "Unexpected RecErr008_Wb");
         return;
@@ -108,6 +142,18 @@ void onePass(GrabRun* run) {
         run->settle++;
         if (run->settle >= 10) checkFrontWindow(run, false, "Unexpected RecErr008_Wa");
     }
+}
+
+// The press that stopped the run may still be pending, or not yet seen by
+// the watcher: once the watcher took its last look, a pending press becomes
+// the run's last click record (the title already belongs to the paused screen).
+void recordStoppingPress(GrabRun* run) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (gClickWatcherRunning.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (gClickDuringRecFlag.load() != 1) return;
+    takeTimeAndPointer(run);
+    writeClickRecord(run, false);
 }
 
 }  // namespace
@@ -138,8 +184,10 @@ void captureTheScreen() {
     run.warningsLeft = 9;
     run.steps = 0;
     run.settle = 0;
+    run.still = false;
     do {
         onePass(&run);
     } while (gCaptureOn.load() == 1);
+    recordStoppingPress(&run);
     captureCloseRecording(&run.rec);
 }

@@ -48,3 +48,10 @@ int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
         ReleaseDC(nullptr, screen);
     return result;
 }
+
+// No notice of drawing here: every pass may have a change.
+int pal_WaitForScreenChange(int)
+{
+    Sleep(0);
+    return 1;
+}

@@ -68,3 +68,12 @@ int pal_GetMouseClickStatus()
         status |= 2;
     return status;
 }
+
+// Windows gives no notice of presses in other programs' windows without a
+// hook; a short sleep and the button state serve the capture's watcher.
+int pal_WaitForMouseButtonPress(int ms)
+{
+    if (ms > 0)
+        Sleep(1);
+    return (pal_GetMouseClickStatus() & 3) != 0 ? 1 : 0;
+}

@@ -2,7 +2,11 @@
 // and a thread of its own holds the selection for as long as the program
 // runs, serving TARGETS, UTF8_STRING and STRING to other programs; callers on
 // any thread hand it texts to own and ask it to fetch the current owner's
-// text, which it gives up on after one second.
+// text, which it gives up on after one second without news. Large texts
+// come in increments (INCR) and are read through, keeping the first bytes.
+// When the program ends while it owns the clipboard and a clipboard manager
+// runs, the text is handed to the manager (SAVE_TARGETS), so that what was
+// copied can still be pasted afterwards.
 #include "platform/clipboard_text.h"
 #include "platform/pal.h"
 #include "platform/x11/x11_internal.h"
@@ -23,7 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum { READ_TIMEOUT_MS = 1000, CALLER_WAIT_MS = 1500 };
+enum { READ_TIMEOUT_MS = 1000, CALLER_WAIT_MS = 1500, SAVE_TIMEOUT_MS = 2000,
+       EXIT_WAIT_MS = 2500 };
 
 // Shared between callers and the clipboard thread, under gClipLock.
 std::mutex gClipLock;
@@ -36,12 +41,13 @@ unsigned long gGetSeq = 0, gGetDoneSeq = 0;
 long gGetWant = 0;                 // the largest size a waiting caller asked for
 char* gGetText = nullptr;          // the last text fetched
 long gGetLength = 0;
+unsigned long gSaveSeq = 0, gSaveDoneSeq = 0;
 
 // Set up once by the first caller, then the thread's alone.
 Display* gClipDpy = nullptr;
 Window gClipWin = 0;
 int gClipWake[2] = {-1, -1};
-Atom aClipboard, aTargets, aUtf8, aIncoming, aStamp, aIncr;
+Atom aClipboard, aTargets, aUtf8, aIncoming, aStamp, aIncr, aManager, aSaveTargets, aSaved;
 long gServeMax = 0;                // the most one property change can carry
 
 // The clipboard thread's own state.
@@ -52,6 +58,21 @@ unsigned long gGetServing = 0;
 long gGetCap = 0;
 Atom gGetTarget = 0;
 Clock::time_point gGetDeadline;
+// An incremental transfer in progress: the first gGetCap + 1 bytes so far.
+bool gIncr = false;
+char* gIncrText = nullptr;
+long gIncrLength = 0;
+bool gSaving = false;
+unsigned long gSaveServing = 0;
+Clock::time_point gSaveDeadline;
+
+void endIncr()
+{
+    gIncr = false;
+    free(gIncrText);
+    gIncrText = nullptr;
+    gIncrLength = 0;
+}
 
 void finishGet(const char* data, long length)
 {
@@ -69,6 +90,12 @@ void finishGet(const char* data, long length)
     gGetDoneSeq = gGetServing;
     gGetBusy = false;
     gClipDone.notify_all();
+}
+
+void finishGetAndIncr(const char* data, long length)
+{
+    finishGet(data, length);
+    endIncr();
 }
 
 void startGet()
@@ -118,14 +145,87 @@ void receiveSelection(const XSelectionEvent& ev)
     long words = gGetCap / 4 + 1;
     int status = XGetWindowProperty(gClipDpy, gClipWin, aIncoming, 0, words, False,
                                     AnyPropertyType, &type, &format, &items, &after, &data);
+    // Deleting the property is also what asks an owner sending in
+    // increments for its first piece.
     XDeleteProperty(gClipDpy, gClipWin, aIncoming);
-    // Texts sent in increments are far beyond what a field holds: none.
-    if (status == Success && data && format == 8 && type != aIncr)
+    if (status == Success && type == aIncr) {
+        endIncr();
+        gIncrText = static_cast<char*>(malloc(static_cast<size_t>(gGetCap) + 1));
+        gIncr = gIncrText != nullptr;
+        if (gIncr)
+            gGetDeadline = Clock::now() + std::chrono::milliseconds(READ_TIMEOUT_MS);
+        else
+            finishGet(nullptr, 0);
+    } else if (status == Success && data && format == 8) {
         finishGet(reinterpret_cast<const char*>(data), static_cast<long>(items));
-    else
+    } else {
         finishGet(nullptr, 0);
+    }
     if (data)
         XFree(data);
+}
+
+// One piece of an incremental transfer; an empty piece ends it. Pieces go on
+// being taken (and deleted, which asks for the next) after the text is long
+// enough, so that the owner is not left waiting.
+void receiveIncrPiece()
+{
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(gClipDpy, gClipWin, aIncoming, 0, 0x7FFFFFF, True,
+                                    AnyPropertyType, &type, &format, &items, &after, &data);
+    if (status != Success) {
+        finishGetAndIncr(nullptr, 0);
+        return;
+    }
+    if (after > 0)   // not deleted while something is left: delete it to go on
+        XDeleteProperty(gClipDpy, gClipWin, aIncoming);
+    if (items == 0) {
+        if (data)
+            XFree(data);
+        finishGetAndIncr(gIncrText, gIncrLength);
+        return;
+    }
+    if (data && format == 8) {
+        long room = gGetCap + 1 - gIncrLength;
+        long take = static_cast<long>(items) < room ? static_cast<long>(items) : room;
+        if (take > 0) {
+            memcpy(gIncrText + gIncrLength, data, static_cast<size_t>(take));
+            gIncrLength += take;
+        }
+    }
+    if (data)
+        XFree(data);
+    gGetDeadline = Clock::now() + std::chrono::milliseconds(READ_TIMEOUT_MS);
+}
+
+void finishSave()
+{
+    gSaving = false;
+    std::lock_guard<std::mutex> lock(gClipLock);
+    gSaveDoneSeq = gSaveServing;
+    gClipDone.notify_all();
+}
+
+// Asks the clipboard manager, when one runs, to take over the text this
+// program owns; it answers once it has converted what it wants to keep.
+void startSave()
+{
+    {
+        std::lock_guard<std::mutex> lock(gClipLock);
+        gSaveServing = gSaveSeq;
+    }
+    gSaving = true;
+    if (!gOwnedText || XGetSelectionOwner(gClipDpy, aClipboard) != gClipWin ||
+        XGetSelectionOwner(gClipDpy, aManager) == None) {
+        finishSave();
+        return;
+    }
+    XConvertSelection(gClipDpy, aManager, aSaveTargets, aSaved, gClipWin, CurrentTime);
+    XFlush(gClipDpy);
+    gSaveDeadline = Clock::now() + std::chrono::milliseconds(SAVE_TIMEOUT_MS);
 }
 
 void serveRequest(const XSelectionRequestEvent& req)
@@ -201,7 +301,17 @@ void handleEvent(XEvent* ev)
         serveRequest(ev->xselectionrequest);
         break;
     case SelectionNotify:
-        receiveSelection(ev->xselection);
+        if (ev->xselection.selection == aManager) {
+            if (gSaving)
+                finishSave();
+        } else {
+            receiveSelection(ev->xselection);
+        }
+        break;
+    case PropertyNotify:
+        if (gIncr && ev->xproperty.window == gClipWin && ev->xproperty.atom == aIncoming &&
+            ev->xproperty.state == PropertyNewValue)
+            receiveIncrPiece();
         break;
     default:
         break;
@@ -225,17 +335,27 @@ void* clipboardThread(void*)
         if (requestWaiting(&gPutSeq, &gPutDoneSeq))
             takeOwnership();
         if (gGetBusy && Clock::now() >= gGetDeadline)
-            finishGet(nullptr, 0);
+            finishGetAndIncr(nullptr, 0);
         if (!gGetBusy && requestWaiting(&gGetSeq, &gGetDoneSeq))
             startGet();
+        if (gSaving && Clock::now() >= gSaveDeadline)
+            finishSave();
+        if (!gSaving && requestWaiting(&gSaveSeq, &gSaveDoneSeq))
+            startSave();
         if (XPending(gClipDpy))
             continue;
         int timeout = -1;
-        if (gGetBusy) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(gGetDeadline -
+        auto until = [&timeout](Clock::time_point deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                               Clock::now());
-            timeout = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
-        }
+            int ms = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
+            if (timeout < 0 || ms < timeout)
+                timeout = ms;
+        };
+        if (gGetBusy)
+            until(gGetDeadline);
+        if (gSaving)
+            until(gSaveDeadline);
         pollfd fds[2] = {{ConnectionNumber(gClipDpy), POLLIN, 0}, {gClipWake[0], POLLIN, 0}};
         poll(fds, 2, timeout);
         char drain[64];
@@ -243,6 +363,21 @@ void* clipboardThread(void*)
         }
     }
     return nullptr;
+}
+
+void wakeClipboard();
+
+// At the program's end: the clipboard thread hands the text it owns to a
+// clipboard manager and this waits until the manager took it (bounded).
+void handOverAtExit()
+{
+    std::unique_lock<std::mutex> lock(gClipLock);
+    if (!gClipRunning)
+        return;
+    unsigned long seq = ++gSaveSeq;
+    wakeClipboard();
+    gClipDone.wait_for(lock, std::chrono::milliseconds(EXIT_WAIT_MS),
+                       [seq] { return gSaveDoneSeq >= seq; });
 }
 
 // With gClipLock held. False when there is no display to talk to.
@@ -260,6 +395,9 @@ bool startClipboard()
         aIncoming = XInternAtom(gClipDpy, "VT_CLIPBOARD_IN", False);
         aStamp = XInternAtom(gClipDpy, "VT_CLIPBOARD_STAMP", False);
         aIncr = XInternAtom(gClipDpy, "INCR", False);
+        aManager = XInternAtom(gClipDpy, "CLIPBOARD_MANAGER", False);
+        aSaveTargets = XInternAtom(gClipDpy, "SAVE_TARGETS", False);
+        aSaved = XInternAtom(gClipDpy, "VT_CLIPBOARD_SAVED", False);
         long maxRequest = XExtendedMaxRequestSize(gClipDpy);
         if (maxRequest == 0)
             maxRequest = XMaxRequestSize(gClipDpy);
@@ -280,6 +418,11 @@ bool startClipboard()
     pthread_t thread;
     gClipRunning = pthread_create(&thread, &attr, clipboardThread, nullptr) == 0;
     pthread_attr_destroy(&attr);
+    static bool handOverArmed = false;
+    if (gClipRunning && !handOverArmed) {
+        handOverArmed = true;
+        atexit(handOverAtExit);
+    }
     return gClipRunning;
 }
 

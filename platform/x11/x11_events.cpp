@@ -95,6 +95,7 @@ static void decode(Display* d, XEvent* e, PalSysEvent* out) {
     }
     Window win = palx_Window();
     if (!win || e->xany.window != win) return;   // a window closed earlier
+    if (palx_CaptureBarTakesEvent(d, e)) return;
     switch (e->type) {
     case ButtonPress:
         // Left and right only: the middle button and the wheel mean nothing

@@ -144,8 +144,9 @@ bool frontBox(WinBox* box)
             if (stack[i] == active)
                 start = i + 1;
     } else {
+        // The capture bar is this program's, not the application's.
         int i = 0;
-        while (i < n && !boxOfWindow(stack[i], box))
+        while (i < n && (stack[i] == palx_CaptureBarWindow() || !boxOfWindow(stack[i], box)))
             i++;
         if (i == n)
             return false;

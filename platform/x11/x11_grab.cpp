@@ -179,6 +179,7 @@ int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
     }
     if (image) {
         convertImage(image, destination);
+        palx_HideCaptureBarInGrab(destination, width, height);
         return 1;
     }
     palx_TrapErrors();
@@ -189,5 +190,6 @@ int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
 
     convertImage(image, destination);
     XDestroyImage(image);
+    palx_HideCaptureBarInGrab(destination, width, height);
     return 1;
 }

@@ -64,3 +64,18 @@ void palx_DrawTextInPixels(unsigned char* bits, int bw, int bh, int x, int y, co
 // the same place of an image in the visual's own layout.
 void palx_ConvertPixels(XImage* img, const unsigned char* src, int srcWidth, int x, int y,
                         int w, int h);
+
+// x11_capturebar.cpp: minimising where no window manager runs shrinks the
+// window to a bar in a screen corner; a click on it brings the window back.
+void palx_ShowCaptureBar(Display* d, Window win);
+// 1 when the event belonged to the bar (a press there restores the window).
+int palx_CaptureBarTakesEvent(Display* d, XEvent* e);
+// 1 while the program window is a bar.
+int palx_CaptureBarShown();
+// The window that is a bar now, 0 when none (any thread).
+unsigned long palx_CaptureBarWindow();
+// The program window is gone: no bar to hide from grabs any more.
+void palx_ForgetCaptureBar();
+// Paints the bar's place in a whole-screen grab (3-byte B, G, R rows) with
+// the colour beside it, so that recordings never show it (any thread).
+void palx_HideCaptureBarInGrab(unsigned char* bgr, int width, int height);

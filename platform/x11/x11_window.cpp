@@ -19,6 +19,7 @@ bool palsys_WindowOpen() { return sWindow != 0; }
 
 void palx_WindowGone() {
     sWindow = 0;
+    palx_ForgetCaptureBar();
     palx_ReleaseWindowCopy();
 }
 
@@ -186,6 +187,7 @@ void palsys_CloseWindow() {
     XDestroyWindow(d, sWindow);
     palx_UntrapErrors(d);
     sWindow = 0;
+    palx_ForgetCaptureBar();
 }
 
 void palx_DragWindow(XButtonEvent* press) {

@@ -138,6 +138,7 @@ void pal_UpdateWindowFromBuffer(const PalRect* r) {
     Display* d = palx_Display();
     Window win = palx_Window();
     if (!d || !win || !gpal_ImageBuffBits[0]) return;
+    if (palx_CaptureBarShown()) return;   // the bar draws itself
     int bw = gpal_ImageBuffSize[0][0], bh = gpal_ImageBuffSize[0][1];
     int ww = bw < gpal_WinSize[0] ? bw : gpal_WinSize[0];
     int wh = bh < gpal_WinSize[1] ? bh : gpal_WinSize[1];

@@ -128,8 +128,10 @@ void pal_MinimizeWindow() {
     Display* d = palx_Display();
     Window win = palx_Window();
     if (!d || !win) return;
+    // An unmapped window with nobody to map it again would leave the author
+    // without a way back: the bar stands in for the Dock.
     if (palx_HaveWindowManager(d)) XIconifyWindow(d, win, DefaultScreen(d));
-    else XUnmapWindow(d, win);
+    else palx_ShowCaptureBar(d, win);
     XFlush(d);
 }
 

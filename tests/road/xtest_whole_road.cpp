@@ -46,8 +46,6 @@ const int kPaintX = 20, kPaintY = 20, kPaintW = 300, kPaintH = 150;   // window 
 const int kClickX = 420, kClickY = 240;                               // window pixels
 // A part of the window the click never changes.
 const int kStillX = 360, kStillY = 20, kStillW = 140, kStillH = 100;
-// Where the author clicks to bring the editor back: the bare desktop.
-const int kDesktopX = 1500, kDesktopY = 900;
 
 const char kDemoName[] = "Road Walk";
 const char kHomeTitle[] = "Vantorile (v162)";
@@ -296,9 +294,11 @@ TEST_F(WholeRoad, CaptureAbstractPackageUnwrapPresent) {
 
     const std::string rec = work + "/TempCapture.DMR";
     ASSERT_TRUE(waitFor([&] { return !recordHeaders(rec).empty(); })) << "no first record" << why("editor");
+    // Without a window manager the editor's window becomes a small bar in a corner.
     ASSERT_TRUE(waitFor([&] {
         XWindowAttributes a;
-        return XGetWindowAttributes(dpy, prompt, &a) && a.map_state != IsViewable;
+        return XGetWindowAttributes(dpy, prompt, &a) &&
+               (a.map_state != IsViewable || (a.width < 400 && a.height < 120));
     })) << "the editor's window stays in the way of the capture";
 
     // The click the demo is about: the window changes once the button is let go.
@@ -317,11 +317,16 @@ TEST_F(WholeRoad, CaptureAbstractPackageUnwrapPresent) {
         return false;
     })) << "the change after the click was not recorded";
 
-    // Back to the editor as an author does: a click beside the application,
-    // the editor's window brought up, "Pause Capture".
-    ASSERT_TRUE(heldClickAt(kDesktopX, kDesktopY, prompt, "2 Steps Captured - Vantorile")) << why("editor");
-    xdo("windowmap " + std::to_string(prompt));
-    ASSERT_TRUE(xWaitViewable(prompt, kStepMs));
+    // Back to the editor as an author does: a click on the capture bar
+    // beside the application brings the editor's window up, "Pause Capture".
+    XWinGeometry bar;
+    ASSERT_TRUE(xWindowGeometry(prompt, &bar));
+    ASSERT_TRUE(heldClickAt(bar.x + bar.width / 2, bar.y + bar.height / 2, prompt,
+                            "2 Steps Captured - Vantorile")) << why("editor");
+    ASSERT_TRUE(waitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, prompt, &a) && a.map_state == IsViewable && a.width == 400;
+    })) << "the capture bar did not bring the editor back";
     ASSERT_TRUE(waitFor([&] { return bright(windowPixel(prompt, 150, 95)); })) << "\"Pause Capture\" drawn";
     clickIn(prompt, 140 + 60, 90 + 12);  // "Pause Capture"
     ASSERT_TRUE(waitFor([&] { return bright(windowPixel(prompt, 300, 95)); }))

@@ -83,7 +83,8 @@ protected:
         gMinimised.store(0);
         gTitles.clear();
         pal_TimerSetClock(fakeNow);
-        gCaptureSys = {stillGrab, noButtons, pointerAt, noWindow, display, realTime, title, minimise};
+        gCaptureSys = {stillGrab, noButtons, pointerAt, noWindow, display,
+                       realTime,  title,     minimise,  nullptr,  nullptr};
         gCaptureOn.store(0);
     }
     void TearDown() override {

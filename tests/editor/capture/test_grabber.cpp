@@ -194,8 +194,9 @@ protected:
         dir = demoTestDir("capture_grab");
         snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
         gScript = &script;
-        gCaptureSys = {scriptGrab, scriptButtons, scriptPointer, scriptFront,
-                       scriptDisplay, scriptTime, scriptTitle, scriptMinimize};
+        // No waits: every pass grabs, as the script counts on.
+        gCaptureSys = {scriptGrab,  scriptButtons, scriptPointer, scriptFront,    scriptDisplay,
+                       scriptTime,  scriptTitle,   scriptMinimize, nullptr,       nullptr};
         gCaptureOn.store(0);
         gClickDuringRecFlag.store(0);
     }
@@ -454,6 +455,98 @@ TEST_F(Grabber, BadWindowsAreNotLoggedAndWarnedOfOnce) {
             EXPECT_EQ(winLines()[0], win(20, 30, 520, 430));
         }
     }
+}
+
+// ---------------------------------------------------------------- the press that stops a run
+
+// The press on "Pause Capture" stops the run; when the watcher saw it but no
+// pass wrote it yet, it still becomes the run's last click record, so that
+// the clean-up drops it and not the author's last click before it.
+TEST_F(Grabber, APressPendingAtTheStopIsTheLastClickRecord) {
+    Script& s = script;
+    Picture p0 = base(s, 3), p1 = withRect(s, p0, 4, 4, 6, 6, 33);
+    s.pictures = {p0, p0, p1, p1};
+    s.buttonsFrom = {-1, -1, -1, 1};   // pressed at the grab after which the run stops
+    s.stopAfter = 3;
+    run();
+    std::vector<ReadRecord> recs = records();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[1].h.click, 0);
+    const CaptureRecord& last = recs[2].h;
+    EXPECT_EQ(last.click, 1);
+    EXPECT_TRUE(recIsFull(&last, s.W, s.H));
+    EXPECT_TRUE(recs[2].after == p1);
+    EXPECT_GE(last.timeMs, recs[1].h.timeMs);
+    // The paused screen owns the title by then.
+    EXPECT_TRUE(s.titles.empty());
+    EXPECT_EQ(gClickDuringRecFlag.load(), 2);
+}
+
+int gPressAnswer = 0;
+int answerPress(int) { return gPressAnswer; }
+
+// After the stop the watcher looks once more, so that a press the screen saw
+// before the watcher did is still pending for the grabber.
+TEST_F(Grabber, TheWatcherLooksOnceMoreAfterTheStop) {
+    struct Case {
+        const char* name;
+        bool eventWait;     // the system reports presses
+        int pressAnswer;    // what the report says
+        int buttons;        // button state at the last look
+        int flagBefore, flagAfter;
+    } cases[] = {
+        {"press reported, already released", true, 1, 0, 0, 1},
+        {"button still down", true, 0, 1, 0, 1},
+        {"right button, no reports", false, 0, 2, 0, 1},
+        {"nothing pressed", true, 0, 0, 0, 0},
+        {"earlier click still held", true, 1, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCaptureSys.waitPress = c.eventWait ? answerPress : nullptr;
+        gPressAnswer = c.pressAnswer;
+        script.buttons.store(c.buttons);
+        gClickDuringRecFlag.store(c.flagBefore);
+        gCaptureOn.store(0);
+        gClickWatcherRunning.store(1);
+        checkForClicksDuringCapture();
+        EXPECT_EQ(gClickDuringRecFlag.load(), c.flagAfter);
+        EXPECT_EQ(gClickWatcherRunning.load(), 0);
+    }
+}
+
+// Where the system tells when something was drawn, a pass after one that
+// found nothing waits for drawing, and a pass without drawing is a still
+// pass without a grab; a click still grabs, and the window line after it is
+// written by a still pass; a pass after a change grabs without waiting.
+std::vector<int> gDrawnAnswers;
+size_t gDrawnCalls = 0;
+int answerDrawn(int) {
+    size_t k = gDrawnCalls++;
+    if (k + 1 >= gDrawnAnswers.size()) gCaptureOn.store(0);
+    if (k == 1) gClickDuringRecFlag.store(1);   // a press during the second wait
+    return k < gDrawnAnswers.size() ? gDrawnAnswers[k] : 0;
+}
+
+TEST_F(Grabber, PassesWithoutDrawingTakeNoGrab) {
+    Script& s = script;
+    Picture p0 = base(s, 5), p1 = withRect(s, p0, 1, 2, 3, 4, 7), p2 = withRect(s, p1, 30, 30, 2, 2, 9);
+    // Grabs: the first, a change, nothing new, the click's pass, drawing, nothing new.
+    s.pictures = {p0, p1, p1, p1, p2, p2};
+    s.front = [](int) { return PalBounds{10, 10, 60, 40}; };
+    gDrawnAnswers = {0, 0, 0, 1, 0};
+    gDrawnCalls = 0;
+    gCaptureSys.waitScreenChange = answerDrawn;
+    run();
+    EXPECT_EQ(gDrawnCalls, gDrawnAnswers.size()) << "a wait after each pass that found nothing";
+    EXPECT_EQ(s.grabs, 6);
+    std::vector<ReadRecord> recs = records();
+    ASSERT_EQ(recs.size(), 4u);
+    const int clicks[] = {0, 0, 1, 0};
+    for (size_t i = 0; i < recs.size(); i++) EXPECT_EQ(recs[i].h.click, clicks[i]) << i;
+    EXPECT_TRUE(recs[1].after == p1);
+    EXPECT_TRUE(recs[3].after == p2);
+    EXPECT_EQ(winLines(), std::vector<std::string>{win(10, 10, 60, 40)});
 }
 
 // ---------------------------------------------------------------- real threads

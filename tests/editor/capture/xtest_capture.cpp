@@ -1,8 +1,8 @@
 // A capture by the built editor on a real X server: from the home screen to
 // the capture prompt, "Start Capture", then another client (this test, with
 // a window of its own) paints while xdotool presses the mouse in it; the
-// editor's window is brought back and the capture paused. The recording must
-// hold those pixels: each painted rectangle as a change record of exactly
+// editor's window is brought back from its capture bar and the capture
+// paused. The recording must hold those pixels: each painted rectangle as a change record of exactly
 // that rectangle, a full click record showing the screen before the second
 // painting, and the test window's bounds in the window-rectangle file.
 #include <gtest/gtest.h>
@@ -198,7 +198,9 @@ TEST_F(CaptureX, RecordsAnotherClientsPixelsAndClicks) {
     EXPECT_EQ(windowName(prompt), "Capturing - Vantorile");
     XWindowAttributes attr;
     ASSERT_TRUE(XGetWindowAttributes(dpy, prompt, &attr));
-    EXPECT_NE(attr.map_state, IsViewable) << "the editor's window gets out of the way";
+    // Without a window manager it becomes a small bar in a corner.
+    EXPECT_TRUE(attr.map_state != IsViewable || (attr.width < 400 && attr.height < 120))
+        << "the editor's window gets out of the way";
 
     paint(kRectB, kColourB);
     ASSERT_TRUE(xWaitUntil([&] { return findChange(readRecording(rec), kRectB) != nullptr; }, 10000))
@@ -211,9 +213,13 @@ TEST_F(CaptureX, RecordsAnotherClientsPixelsAndClicks) {
     ASSERT_TRUE(xWaitUntil([&] { return findChange(readRecording(rec), kRectC) != nullptr; }, 10000))
         << "the second painting was not recorded as its own rectangle";
 
-    // The author brings the editor back and pauses.
-    xdo("windowmap " + std::to_string(prompt));
-    ASSERT_TRUE(xWaitViewable(prompt, 5000));
+    // The author brings the editor back with a click on the bar, and pauses.
+    XWinGeometry bar;
+    ASSERT_TRUE(xWindowGeometry(prompt, &bar));
+    pressAt(bar.x + bar.width / 2, bar.y + bar.height / 2);
+    XWinGeometry back = {0, 0, 0, 0};
+    ASSERT_TRUE(xWaitUntil([&] { return xWindowGeometry(prompt, &back) && back.width == 400; }, 10000))
+        << "the bar did not bring the window back";
     clickIn(prompt, 200, 102);           // "Pause Capture"
     ASSERT_TRUE(xWaitUntil([&] { return showsButtonFaceAt(prompt, 300, 95); }, 10000))
         << "the paused picture with \"Capture More\" did not show";
