@@ -44,10 +44,14 @@ void doCaptureGrab() {
     gCaptureThreadsRunning.fetch_sub(1);
 }
 
-void startWorker(void (*worker)()) {
+bool startWorker(void (*worker)()) {
     gCaptureThreadsRunning.fetch_add(1);
-    if (pal_BeginThread(worker) != 0) gCaptureThreadsRunning.fetch_sub(1);
+    if (pal_BeginThread(worker) == 0) return true;
+    gCaptureThreadsRunning.fetch_sub(1);
+    return false;
 }
+
+void waitForWorkersToEnd();
 
 // A run starts only once the workers of the run before it have ended (they
 // end within one pass after the pause); until then the tick is put off.
@@ -60,8 +64,20 @@ int startRun(int timer, bool freshRecording) {
     // "Capture More" before any run began has no recording to add to yet.
     if (freshRecording || gRecBuff1 == nullptr) initCapture();
     gCaptureOn.store(1);
-    startWorker(doCaptureClickWatch);
-    startWorker(doCaptureGrab);
+    bool started = startWorker(doCaptureClickWatch);
+    started = startWorker(doCaptureGrab) && started;
+    if (!started) {
+        // A run without its grabber or its click watcher would record
+        // nothing, or frames without their clicks, behind a minimised
+        // window: the run is stopped where the author can see it.
+        gCaptureOn.store(0);
+        waitForWorkersToEnd();
+        pal_UnmarkAllClickableRects();
+        drawPaused();
+        pal_Alert(0, "Capture Not Started",
+                  "The capture could not be started; nothing was recorded in this run.");
+        return PAL_REDRAW;
+    }
     return 1;
 }
 
