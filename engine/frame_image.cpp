@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <lodepng.h>
 #ifdef VT_HAVE_LIBDEFLATE
@@ -24,22 +25,33 @@ const LodePNGFilterStrategy kFilterStrategy = LFS_ZERO;
 const int kDeflateLevel = 6;
 
 #ifdef VT_HAVE_LIBDEFLATE
+// Exports encode frame after frame on one thread. The compressor and its
+// worst-case output room stay with the thread between calls: a fresh block
+// of the picture's size per frame is handed back to the system on every
+// free and faulted in again, which costs more than the encoding itself. Only
+// the compressed bytes get an allocation of their own, which LodePNG frees.
+struct DeflateScratch {
+    libdeflate_compressor* compressor = nullptr;
+    std::vector<unsigned char> room;
+    ~DeflateScratch() { libdeflate_free_compressor(compressor); }
+};
+
 unsigned zlibWithLibdeflate(unsigned char** out, size_t* outSize, const unsigned char* in,
                             size_t inSize, const LodePNGCompressSettings* settings) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(kDeflateLevel);
-    if (!c) return 83;
-    size_t bound = libdeflate_zlib_compress_bound(c, inSize);
-    unsigned char* buffer = (unsigned char*)malloc(bound);
-    if (!buffer) {
-        libdeflate_free_compressor(c);
+    static thread_local DeflateScratch scratch;
+    if (!scratch.compressor) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!scratch.compressor) return 83;                  // LodePNG's "memory allocation failed"
+    size_t bound = libdeflate_zlib_compress_bound(scratch.compressor, inSize);
+    try {
+        if (scratch.room.size() < bound) scratch.room.resize(bound);
+    } catch (...) {
         return 83;
     }
-    size_t n = libdeflate_zlib_compress(c, in, inSize, buffer, bound);
-    libdeflate_free_compressor(c);
-    if (n == 0) {
-        free(buffer);
-        return 111;
-    }
+    size_t n = libdeflate_zlib_compress(scratch.compressor, in, inSize, scratch.room.data(), bound);
+    if (n == 0) return 111;
+    unsigned char* buffer = (unsigned char*)malloc(n);
+    if (!buffer) return 83;
+    memcpy(buffer, scratch.room.data(), n);
     *out = buffer;
     *outSize = n;
     return 0;
