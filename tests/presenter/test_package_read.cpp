@@ -377,7 +377,7 @@ Bytes withFlow(const Bytes& pkg, const std::string& flow, int frames) {
     const size_t stackAt = (size_t)pkgTestEntry(pkg, 0, 2, 0);
     const size_t stackSize = (size_t)pkgTestEntry(pkg, 0, 2, 1);
     Bytes lines((size_t)frames * (size_t)pkgTestEntry(pkg, 0, 19, 1) * 3, 0);
-    memcpy(lines.data(), pkg.data() + L, std::min(lines.size(), oldLines));
+    if (!lines.empty()) memcpy(lines.data(), pkg.data() + L, std::min(lines.size(), oldLines));
     Bytes p(pkg.begin(), pkg.begin() + (long)L);
     p.insert(p.end(), lines.begin(), lines.end());
     p.insert(p.end(), pkg.begin() + (long)stackAt, pkg.begin() + (long)(stackAt + stackSize));
