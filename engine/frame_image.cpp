@@ -16,30 +16,42 @@
 namespace {
 
 // Frames are screen pictures: large flat areas, text and gradients. Rows
-// left unfiltered and whole-buffer deflate at a middle level make files a
-// little smaller than LodePNG's defaults (per-row filter search, its own
-// deflate) about five times faster. Opaque pictures (all frames) are written
-// as RGB without LodePNG's colour survey; pictures with transparency keep it.
+// left unfiltered and whole-buffer deflate at a middle level make files
+// about the size of LodePNG's defaults (per-row filter search, its own
+// deflate, its colour survey) several times faster. Every picture is written
+// as it comes, RGBA with 8 bits a channel, the form readers of the frame
+// pictures are promised.
 const LodePNGFilterStrategy kFilterStrategy = LFS_ZERO;
 const int kDeflateLevel = 6;
 
 #ifdef VT_HAVE_LIBDEFLATE
+// Exports encode frame after frame on one thread. The compressor and its
+// worst-case output room stay with the thread between calls: a fresh block
+// of the picture's size per frame is handed back to the system on every
+// free and faulted in again, which costs more than the encoding itself. Only
+// the compressed bytes get an allocation of their own, which LodePNG frees.
+struct DeflateScratch {
+    libdeflate_compressor* compressor = nullptr;
+    std::vector<unsigned char> room;
+    ~DeflateScratch() { libdeflate_free_compressor(compressor); }
+};
+
 unsigned zlibWithLibdeflate(unsigned char** out, size_t* outSize, const unsigned char* in,
                             size_t inSize, const LodePNGCompressSettings* settings) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(kDeflateLevel);
-    if (!c) return 83;
-    size_t bound = libdeflate_zlib_compress_bound(c, inSize);
-    unsigned char* buffer = (unsigned char*)malloc(bound);
-    if (!buffer) {
-        libdeflate_free_compressor(c);
+    static thread_local DeflateScratch scratch;
+    if (!scratch.compressor) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!scratch.compressor) return 83;                  // LodePNG's "memory allocation failed"
+    size_t bound = libdeflate_zlib_compress_bound(scratch.compressor, inSize);
+    try {
+        if (scratch.room.size() < bound) scratch.room.resize(bound);
+    } catch (...) {
         return 83;
     }
-    size_t n = libdeflate_zlib_compress(c, in, inSize, buffer, bound);
-    libdeflate_free_compressor(c);
-    if (n == 0) {
-        free(buffer);
-        return 111;
-    }
+    size_t n = libdeflate_zlib_compress(scratch.compressor, in, inSize, scratch.room.data(), bound);
+    if (n == 0) return 111;
+    unsigned char* buffer = (unsigned char*)malloc(n);
+    if (!buffer) return 83;
+    memcpy(buffer, scratch.room.data(), n);
     *out = buffer;
     *outSize = n;
     return 0;
@@ -115,33 +127,9 @@ unsigned demoEncodePNG(const unsigned char* pixels, int width, int height, unsig
     *out = nullptr;
     *outSize = 0;
     if (!pixels || width <= 0 || height <= 0) return 57;   // LodePNG's "invalid size"
-    size_t count = (size_t)width * (size_t)height;
-    bool opaque = true;
-    for (size_t i = 0; i < count && opaque; i++) opaque = pixels[i * 4 + 3] == 255;
-
-    const unsigned char* raw = pixels;
-    unsigned char* rgb = nullptr;
-    if (opaque) {
-        // Exports encode frame after frame on one thread: keeping the RGB
-        // copy between calls spares the fresh pages of a new 6 MB block per
-        // frame, which cost more than the encoding itself.
-        static thread_local std::vector<unsigned char> scratch;
-        try {
-            if (scratch.size() < count * 3) scratch.resize(count * 3);
-        } catch (...) {
-            return 83;                                       // LodePNG's "memory allocation failed"
-        }
-        rgb = scratch.data();
-        for (size_t i = 0; i < count; i++) {
-            rgb[i * 3] = pixels[i * 4];
-            rgb[i * 3 + 1] = pixels[i * 4 + 1];
-            rgb[i * 3 + 2] = pixels[i * 4 + 2];
-        }
-        raw = rgb;
-    }
     LodePNGState state;
     lodepng_state_init(&state);
-    state.info_raw.colortype = opaque ? LCT_RGB : LCT_RGBA;
+    state.info_raw.colortype = LCT_RGBA;
     state.info_raw.bitdepth = 8;
     state.info_png.color.colortype = state.info_raw.colortype;
     state.info_png.color.bitdepth = 8;
@@ -151,7 +139,7 @@ unsigned demoEncodePNG(const unsigned char* pixels, int width, int height, unsig
 #ifdef VT_HAVE_LIBDEFLATE
     state.encoder.zlibsettings.custom_zlib = zlibWithLibdeflate;
 #endif
-    unsigned error = lodepng_encode(out, outSize, raw, (unsigned)width, (unsigned)height, &state);
+    unsigned error = lodepng_encode(out, outSize, pixels, (unsigned)width, (unsigned)height, &state);
     lodepng_state_cleanup(&state);
     if (error) {
         free(*out);

@@ -22,9 +22,9 @@ enum {
 int outputPNGfileOrEncode(const char* path, int base64, unsigned char* pixels, int width,
                           int height, char** base64Text = nullptr);
 
-// The encoder behind outputPNGfileOrEncode: LodePNG with a fast filter choice
-// and whole-buffer deflate. out is freed with free(). 0 on success, else a
-// LodePNG error code.
+// The encoder behind outputPNGfileOrEncode: an RGBA PNG of 8 bits a channel
+// (colour type 6), by LodePNG with a fast filter choice and whole-buffer
+// deflate. out is freed with free(). 0 on success, else a LodePNG error code.
 unsigned demoEncodePNG(const unsigned char* pixels, int width, int height, unsigned char** out,
                        size_t* outSize);
 

@@ -1,5 +1,6 @@
 // Copying or appending one file to another in chunks, with the progress in
-// percent for a worker's screen; a failure alerts and ends the program.
+// percent for a worker's screen; a failure alerts and ends the program, a
+// copy of a file onto itself is refused and leaves it alone.
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,9 +19,13 @@ enum { COPY_CHUNK = 99996 };
 
 } // namespace
 
-void pal_CopyOrAppendFile(const char* source, const char* destination, int append,
-                          std::atomic<int>* percent)
+int pal_CopyOrAppendFile(const char* source, const char* destination, int append,
+                         std::atomic<int>* percent)
 {
+    // Opening the destination first would empty a file copied onto itself,
+    // and appending a file to itself would chase its own growing end.
+    if (source && destination && palsys_SameFile(source, destination))
+        return PAL_COPY_SAME_FILE;
     const char* destinationFailure =
         append == 1 ? "Unexpected Err PCOAF02" : "Unexpected Err PCOAF04";
     FILE* out = destination ? fopen(destination, append == 1 ? "ab" : "wb") : nullptr;
@@ -63,4 +68,5 @@ void pal_CopyOrAppendFile(const char* source, const char* destination, int appen
         copyFailure(destinationFailure);
     if (readFailed)
         copyFailure("Unexpected Err PCOAF06");
+    return PAL_COPY_DONE;
 }

@@ -25,6 +25,10 @@ bool palsys_RemoveFolder(const char* path);
 // Windows junction or folder link): the delete removes the link alone.
 bool palsys_IsFolderStandIn(const char* path);
 
+// Both paths name one existing file (the same path, a link, another spelling
+// of it): a copy between them would empty the file before reading it.
+bool palsys_SameFile(const char* a, const char* b);
+
 // fseek and ftell with 64-bit offsets, for files beyond 2 GB.
 int palsys_FileSeek(FILE* file, int64_t offset, int whence);
 int64_t palsys_FileTell(FILE* file);

@@ -185,8 +185,11 @@ int pal_DeleteDirectory(const char* path, int mode);
 // Read, write and execute for everybody (mode 0777) where the file system
 // keeps such modes; 1 done, -1 failed. A system without modes answers 1.
 int pal_SetFileModeAllAccess(const char* path);
-void pal_CopyOrAppendFile(const char* source, const char* destination, int append,
-                          std::atomic<int>* percent);
+// PAL_COPY_DONE, or PAL_COPY_SAME_FILE when both paths name one file, which
+// is then left untouched; every other failure alerts and ends the program.
+enum { PAL_COPY_DONE = 1, PAL_COPY_SAME_FILE = -1 };
+int pal_CopyOrAppendFile(const char* source, const char* destination, int append,
+                         std::atomic<int>* percent);
 
 void pal_GetMachineName(char* buffer, int size);
 int pal_GetDisplayCount();

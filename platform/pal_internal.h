@@ -113,6 +113,8 @@ int pal_TimerHasPendingTick();               // 1 when a tick is owed to the loo
 extern int gpal_WinMode;                     // mode of the open window
 extern int gpal_TestMode;                    // 1 while a test drives a windowless screen
 extern int gpal_TestModifierHeld;            // test stand-in for Control/Command at a press
+extern std::atomic<int> gpal_TestThreadStartFailures;  // pal_BeginThread calls still to refuse
+bool pal_TestThreadStartRefused();           // takes one of them: true when this start must fail
 
 // ---------------------------------------------------------------- binding hooks
 

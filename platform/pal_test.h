@@ -40,3 +40,7 @@ void pal_TimerSetClock(int64_t (*nowMs)());
 // Delivers the ticks due by the timers' clock through the dispatch; returns
 // how many ticks were dispatched.
 int pal_TestFireDueTimers();
+
+// The next count pal_BeginThread calls start nothing and answer -1, as when
+// the system has no thread left to give.
+void pal_TestFailThreadStarts(int count);

@@ -8,6 +8,17 @@
 
 static PalEvent sRecord = {1, 0, 0, 0};
 
+std::atomic<int> gpal_TestThreadStartFailures{0};
+
+void pal_TestFailThreadStarts(int count) { gpal_TestThreadStartFailures = count > 0 ? count : 0; }
+
+bool pal_TestThreadStartRefused() {
+    int left = gpal_TestThreadStartFailures.load();
+    while (left > 0)
+        if (gpal_TestThreadStartFailures.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
+
 void pal_TestAttachHandler(int width, int height, ScreenHandler handler) {
     gpal_TestMode = 1;
     gpal_TestModifierHeld = 0;

@@ -105,9 +105,30 @@ int presenterDaysToExpiry(int expiryWord, int64_t nowSeconds) {
     return (int)((b - a) / 86400);
 }
 
+namespace {
+
+// Sections whose sizes disagree (a crop height that does not match the row
+// references, a stack of partial rows, flow data past the end) would play
+// frames stitched from other rows: refused before anything is read.
+void checkHeaderLayout(const char* path, int64_t start) {
+    int64_t size = pkgFileSize(path);
+    FILE* f = fopen(path, "rb");
+    if (size < 0 || !f) {
+        if (f) fclose(f);
+        pkgFatal("Exiting...", "Unexpected Err PKGread008");
+    }
+    int32_t words[PKG_HEADER_ENTRIES][2];
+    bool ok = pkgReadHeaderEntries(f, start, words);
+    fclose(f);
+    if (!ok || pkgCheckHeaderLayout(words, size - start) != PKG_LAYOUT_OK) badHeader();
+}
+
+}  // namespace
+
 void loadMetaData() {
     const char* path = gDemoFilePath;
     const int64_t start = gDemoPackageOffsetBytes[0];
+    checkHeaderLayout(path, start);
     getPkgValue(path, start, 15, 0, gDemoPackageStrings[1], PRESENTER_STRING_BYTES);
     getPkgValue(path, start, 16, 0, gDemoPackageStrings[3], PRESENTER_STRING_BYTES);
     gDemoPackageVals[8] = word(12, 0);

@@ -164,7 +164,9 @@ int abstractScreenHandler1(PalEvent* event, char* name) {
         pal_DisableAllTimers();
         drawProgress(false);
         gProgressDecaPercent = 0;
-        pal_BeginThread(getCropBestGuessAndLoadFramesToMem);
+        // Without a thread the loading runs here; the first tick finds it done.
+        if (pal_BeginThread(getCropBestGuessAndLoadFramesToMem) != 0)
+            getCropBestGuessAndLoadFramesToMem();
         pal_SetTimer(1, kProgressTimerMs, 1);
         return PAL_REDRAW;
     case PAL_EV_TIMER:

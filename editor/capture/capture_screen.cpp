@@ -51,6 +51,8 @@ bool startWorker(void (*worker)()) {
     return false;
 }
 
+void waitForWorkersToEnd();
+
 // A run starts only once the workers of the run before it have ended (they
 // end within one pass after the pause); until then the tick is put off.
 int startRun(int timer, bool freshRecording) {
@@ -63,8 +65,21 @@ int startRun(int timer, bool freshRecording) {
     if (freshRecording || gRecBuff1 == nullptr) initCapture();
     gCaptureOn.store(1);
     gClickWatcherRunning.store(1);
-    if (!startWorker(doCaptureClickWatch)) gClickWatcherRunning.store(0);
-    startWorker(doCaptureGrab);
+    bool started = startWorker(doCaptureClickWatch);
+    if (!started) gClickWatcherRunning.store(0);
+    started = startWorker(doCaptureGrab) && started;
+    if (!started) {
+        // A run without its grabber or its click watcher would record
+        // nothing, or frames without their clicks, behind a minimised
+        // window: the run is stopped where the author can see it.
+        gCaptureOn.store(0);
+        waitForWorkersToEnd();
+        pal_UnmarkAllClickableRects();
+        drawPaused();
+        pal_Alert(0, "Capture Not Started",
+                  "The capture could not be started; nothing was recorded in this run.");
+        return PAL_REDRAW;
+    }
     return 1;
 }
 

@@ -74,7 +74,7 @@ int popDemoFilesHandler(PalEvent* event, char* name)
         pal_UnmarkAllClickableRects();
         pal_DisableAllTimers();
         gProgressDecaPercent = 0;
-        pal_BeginThread(populateDemoFiles);
+        if (pal_BeginThread(populateDemoFiles) != 0) populateDemoFiles();
         pal_SetTimer(1, 400, 1);
         drawEditorBackground(0, event->x, event->y);
         char text[DEMO_PATH_BYTES + 64];

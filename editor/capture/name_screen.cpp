@@ -50,7 +50,8 @@ int init()
     gPackageStepNumber = 0;
     gProgressDecaPercent = 0;
     gCurrDemoName[0] = 0;
-    pal_BeginThread(completeAbstractionBackground);
+    // Without a thread the abstraction runs here, before the name is asked.
+    if (pal_BeginThread(completeAbstractionBackground) != 0) completeAbstractionBackground();
     pal_SetTimer(1, 1300, 1);
 
     drawEditorBackground(0, winWidth(), winHeight());

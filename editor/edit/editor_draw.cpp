@@ -5,6 +5,7 @@
 
 #include "editor/edit/editor_window.h"
 #include "editor/editor_globals.h"
+#include "editor/present/run_demo.h"
 #include "editor/screens.h"
 #include "engine/boxes_notes.h"
 #include "engine/demo_model.h"
@@ -39,11 +40,22 @@ void drawFrameImage(int frame) {
 
     bool known = frame >= 0 && frame < gFrameCount;
     char path[DEMO_PATH_BYTES];
-    if (known && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 && bufferPresent(1))
-        demoRecFrameCroppedToPALbuff(path, gFrameData[frame].baseOffset,
-                                     gFrameData[frame].recordOffset, 1);
+    bool rebuilt = known && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 && bufferPresent(1) &&
+                   demoRecFrameCroppedToPALbuff(path, gFrameData[frame].baseOffset,
+                                                gFrameData[frame].recordOffset, 1) >= 0;
     demoLoadFrameInstructionsToMemory(frame);
     if (!bufferPresent(1)) return;
+    if (known && !rebuilt) {
+        // The picture left in buffer 1 belongs to another frame: editing
+        // boxes over it would mislead, so the image says what is wrong.
+        pag_FillRect(1, 0, 0, gpal_ImageBuffSize[1][0], gpal_ImageBuffSize[1][1], 0x000000);
+        PalRect target = {gEdSizes[0], gEdSizes[1], gEdSizes[2], gEdSizes[3]};
+        pal_ScaleBufferOntoMainBuffer(1, &target);
+        char text[120];
+        frameNotRebuiltText(frame, text, sizeof text);
+        pag_DrawTextOnBuff(0, gEdSizes[0] + 10, gEdSizes[1] + 10, text, 2, 0xFFFFFF);
+        return;
+    }
     demoDrawRedInstructionBoxes(1);
     demoDrawSpeakerNotes(frame);
     PalRect target = {gEdSizes[0], gEdSizes[1], gEdSizes[2], gEdSizes[3]};

@@ -47,7 +47,10 @@ void rebuildFrame()
     char path[DEMO_PATH_BYTES];
     if (recDemoFilePath(path, gCurrDemoName, ".DMR") != 0) return;
     const FrameRecord& fr = gFrameData[gCurrEditFrame];
-    demoRecFrameCroppedToPALbuff(path, fr.baseOffset, fr.recordOffset, 1);
+    // Boxes are never drawn over another frame's picture: a frame the
+    // recording cannot give stays black, as the editor shows it.
+    if (demoRecFrameCroppedToPALbuff(path, fr.baseOffset, fr.recordOffset, 1) < 0)
+        pag_FillRect(1, 0, 0, gpal_ImageBuffSize[1][0], gpal_ImageBuffSize[1][1], 0x000000);
 }
 
 void showImage(bool copyToWindow)

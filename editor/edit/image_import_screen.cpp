@@ -130,7 +130,8 @@ int startImport()
     // Nothing on the page answers while the worker has the tables.
     pal_UnmarkAllClickableRects();
     gProgressDecaPercent = gImportKind;
-    pal_BeginThread(doImportPNGorBMP);
+    // Without a thread the import runs here: the timer then finds it done.
+    if (pal_BeginThread(doImportPNGorBMP) != 0) doImportPNGorBMP();
     pal_SetTimer(1, 200, 1);
     drawPanel();
     return PAL_REDRAW;

@@ -30,11 +30,14 @@ int init() {
     if (start < 0) start = 0;
     gCurrShownFrame = start;
     for (int k = 0; k < DEMO_HISTORY; k++) gHistoryStack[k] = start;
-    loadDemoFrame(start, gEdSizes);
+    if (loadDemoFrame(start, gEdSizes) == FRAME_NOT_REBUILT) return backToEditor();
     return PAL_REDRAW;
 }
 
 }  // namespace
+
+// A frame the recording cannot give ends the run (the author was alerted).
+int played(int answer) { return answer == PRESENT_BROKEN ? backToEditor() : answer; }
 
 int editTestRunHandler(PalEvent* event, char* name) {
     switch (event->code) {
@@ -43,16 +46,16 @@ int editTestRunHandler(PalEvent* event, char* name) {
     case PAL_EV_MOUSEDOWN:
         if (name && strcmp(name, "Stop Run") == 0) return backToEditor();
         event->x -= gEdSizes[0];
-        return presentDemoEvent(event, gEdSizes);
+        return played(presentDemoEvent(event, gEdSizes));
     case PAL_EV_RIGHTCLICK:
     case PAL_EV_MOUSEMOVE:
         event->x -= gEdSizes[0];
-        return presentDemoEvent(event, gEdSizes);
+        return played(presentDemoEvent(event, gEdSizes));
     case PAL_EV_KEY:
         if (event->z == kEsc) return backToEditor();
-        return presentDemoEvent(event, gEdSizes);
+        return played(presentDemoEvent(event, gEdSizes));
     case PAL_EV_TIMER:
-        return presentDemoEvent(event, gEdSizes);
+        return played(presentDemoEvent(event, gEdSizes));
     default:
         return 1;
     }

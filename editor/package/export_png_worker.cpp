@@ -125,7 +125,11 @@ void exportFramePng(int index, int frameNumber)
     const FrameRecord& fr = gFrameData[index];
     if (demoRecframeCroppedToMembuff(dmr, fr.baseOffset, fr.recordOffset, &crop, rgba, 4, 0) < 0) {
         free(rgba);
-        exportFatal("Err Exp003");
+        // The author needs to know which frame the recording lost.
+        char body[120];
+        snprintf(body, sizeof body, "Err Exp003 - Frame #%d cannot be rebuilt from the recording",
+                 frameNumber);
+        exportFatal(body);
     }
     const size_t pixels = (size_t)w * (size_t)h;
     for (size_t i = 0; i < pixels; i++) rgba[i * 4 + 3] = 255;

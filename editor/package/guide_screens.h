@@ -20,16 +20,16 @@ int demoGuideCompleteHandler(PalEvent* event, char* name);
 void doCreateGuide();
 
 // With part = 1 the head and the title page (everything before the first
-// step); any other value writes nothing. The notes are escaped for HTML on the way
-// out; gPackageNotes itself is left as it is.
+// step); any other value writes nothing. The notes are the author's own HTML:
+// only their line feeds become "<BR>"; gPackageNotes itself is left as it is.
 void writeGuideSection(int part, FILE* file);
 
 // The step picture of frame index: rebuilt at crop size into pixel buffer 1
 // (which must exist at that size), red boxes of gCurrInstrList drawn
 // without handles, copied into rgba (crop width x height x 4 bytes, alpha
-// 255), the top corners cleared when the demo has rounded corners.
-void guideFrameImageToRGBA(int frame, unsigned char* rgba);
+// 255), the top corners cleared when the demo has rounded corners. false,
+// with rgba undefined, when the recording cannot give the frame.
+bool guideFrameImageToRGBA(int frame, unsigned char* rgba);
 
-// text with &, <, > and " as entities, every line feed as "<BR>" and
-// carriage returns left out (the notes show them as nothing either).
-void guideWriteEscaped(FILE* file, const char* text);
+// text with every line feed as "<BR>", all else as it stands.
+void guideWriteWithBreaks(FILE* file, const char* text);

@@ -10,6 +10,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/package/guide_screens.h"
+#include "editor/present/run_demo.h"
 #include "engine/boxes_notes.h"
 #include "engine/demo_model.h"
 #include "engine/frame_image.h"
@@ -92,39 +93,44 @@ void traceNote(const char* note)
     putchar('+');
 }
 
-void writeStep(FILE* f, int frame, int step, unsigned char* rgba)
+bool writeStep(FILE* f, int frame, int step, unsigned char* rgba)
 {
     fprintf(f, "<BR><BR><BR><BR><H3 style=\"page-break-before:always;\">Step %d</H3>\r\n", step);
     char note[DEMO_TEXT_BYTES];
     if (demoGetTextValue((int)gFrameData[frame].noteText, note) != 0) note[0] = 0;
     traceNote(note);
-    guideWriteEscaped(f, note);
+    guideWriteWithBreaks(f, note);
     fputs("<BR><BR>\r\n", f);
 
     demoLoadFrameInstructionsToMemory(frame);
-    guideFrameImageToRGBA(frame, rgba);
+    if (!guideFrameImageToRGBA(frame, rgba)) return false;
     char* text = nullptr;
     int r = outputPNGfileOrEncode(nullptr, 1, rgba, gCropSize[2], gCropSize[3], &text);
     // A picture that cannot be encoded leaves the step without one rather
     // than with a broken image.
     if (r == DEMO_PNG_OK && text) fprintf(f, "<IMG SRC=\"data:image/png;base64,%s\" \\></IMG>\r\n", text);
     free(text);
+    return true;
+}
+
+// A step picture of another frame would tell the reader something false:
+// the guide is not written, and the author learns which frame is damaged.
+[[noreturn]] void frameNotRebuilt(int frame)
+{
+    char body[120];
+    frameNotRebuiltText(frame, body, sizeof body);
+    fflush(stdout);
+    pal_Alert(1, "Damaged Recording", body);
+    exit(0);
 }
 
 }  // namespace
 
-void guideWriteEscaped(FILE* file, const char* text)
+void guideWriteWithBreaks(FILE* file, const char* text)
 {
     for (const char* p = text; *p; p++) {
-        switch (*p) {
-        case '&': fputs("&amp;", file); break;
-        case '<': fputs("&lt;", file); break;
-        case '>': fputs("&gt;", file); break;
-        case '"': fputs("&quot;", file); break;
-        case '\n': fputs("<BR>", file); break;
-        case '\r': break;
-        default: fputc(*p, file); break;
-        }
+        if (*p == '\n') fputs("<BR>", file);
+        else fputc(*p, file);
     }
 }
 
@@ -133,7 +139,7 @@ void writeGuideSection(int part, FILE* f)
     if (part != 1) return;
     fputs("<!DOCTYPE HTML>\r\n<HEAD>\r\n<META CHARSET=\"UTF-8\">\r\n", f);
     fputs("<TITLE>", f);
-    guideWriteEscaped(f, gPackageName);
+    guideWriteWithBreaks(f, gPackageName);
     fputs(" - Vantorile Demo Guide</TITLE>\r\n", f);
     fputs("<STYLE type=\"text/css\">\r\n", f);
     fputs("body { background-color: #444444; font-family: \"Trebuchet MS\"; font-size: 20px; "
@@ -141,27 +147,23 @@ void writeGuideSection(int part, FILE* f)
           f);
     fprintf(f, "img { width: %dpx; }\r\n", displayWidth());
     fputs("</STYLE>\r\n</HEAD>\r\n<BODY>\r\n<H2>", f);
-    guideWriteEscaped(f, gPackageName);
+    guideWriteWithBreaks(f, gPackageName);
     fputs(" - Vantorile Demo Guide</H2>\r\n", f);
     fputs("<BR><BR><BR><CENTER><H3>", f);
-    guideWriteEscaped(f, gPackageNotes);
+    guideWriteWithBreaks(f, gPackageNotes);
     fputs("</H3></CENTER><BR><BR><BR>\r\n", f);
 }
 
-void guideFrameImageToRGBA(int frame, unsigned char* rgba)
+bool guideFrameImageToRGBA(int frame, unsigned char* rgba)
 {
     const int w = gCropSize[2], h = gCropSize[3];
     char dmr[DEMO_PATH_BYTES];
-    // A frame that cannot be rebuilt still gets its step, with whatever
-    // buffer 1 holds.
-    if (recDemoFilePath(dmr, gCurrDemoName, ".DMR") == 0)
-        demoRecFrameCroppedToPALbuff(dmr, gFrameData[frame].baseOffset, gFrameData[frame].recordOffset, 1);
+    if (recDemoFilePath(dmr, gCurrDemoName, ".DMR") != 0 ||
+        demoRecFrameCroppedToPALbuff(dmr, gFrameData[frame].baseOffset, gFrameData[frame].recordOffset, 1) < 0)
+        return false;
     demoDrawRedInstructionBoxes(0);
     const unsigned char* bits = gpal_ImageBuffBits[1];
-    if (!bits || gpal_ImageBuffSize[1][0] != w || gpal_ImageBuffSize[1][1] != h) {
-        memset(rgba, 0, (size_t)w * (size_t)h * 4);
-        return;
-    }
+    if (!bits || gpal_ImageBuffSize[1][0] != w || gpal_ImageBuffSize[1][1] != h) return false;
     const size_t n = (size_t)w * (size_t)h;
     for (size_t i = 0; i < n; i++) {
         rgba[i * 4] = bits[i * 4 + PAL_R];
@@ -170,6 +172,7 @@ void guideFrameImageToRGBA(int frame, unsigned char* rgba)
         rgba[i * 4 + 3] = 255;
     }
     if (gHeaderData[3] == 1) clearCorners(rgba, w, h);
+    return true;
 }
 
 void doCreateGuide()
@@ -197,7 +200,13 @@ void doCreateGuide()
     int step = 0;
     for (int i = 0; i < gFrameCount; i++) {
         gProgressDecaPercent = (int)((long long)i * 1000 / gFrameCount);
-        if (isStep(summary, i)) writeStep(f, i, ++step, rgba);
+        if (isStep(summary, i) && !writeStep(f, i, ++step, rgba)) {
+            free(rgba);
+            pal_DestroyWinBuff(1);
+            fclose(f);
+            remove(temp);
+            frameNotRebuilt(i);
+        }
     }
     free(rgba);
     pal_DestroyWinBuff(1);

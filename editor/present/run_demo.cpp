@@ -56,8 +56,20 @@ void pushHistory(int frame) {
 }
 
 int loadAndRedraw(int frame, const int* rect) {
-    loadDemoFrame(frame, rect);
-    return PAL_REDRAW;
+    return loadDemoFrame(frame, rect) == FRAME_NOT_REBUILT ? PRESENT_BROKEN : PAL_REDRAW;
+}
+
+// Timer 2 takes the presenting window back to the demo start screen when its
+// first frame failed: the init event itself cannot leave the window. It
+// repeats because ticks are lost while the alert is up.
+const int kLeaveTimer = 2;
+const int kLeaveTickMs = 50;
+
+int leavePresenting(PalEvent* event) {
+    pal_DisableAllTimers();
+    pal_DestroyWinBuff(1);
+    event->code = 35;
+    return PAL_LEAVE;
 }
 
 int homeFrameIndex() {
@@ -151,10 +163,15 @@ void presentStatusLineText(int frame, char* line, int size) {
     }
 }
 
-void loadDemoFrame(int i, const int* rect) {
+void frameNotRebuiltText(int frame, char* out, int size) {
+    long long number = frame >= 0 && frame < gFrameCount ? (long long)gFrameData[frame].frameNumber : frame;
+    snprintf(out, size, "Frame #%lld cannot be rebuilt from the recording", number);
+}
+
+int loadDemoFrame(int i, const int* rect) {
     if (i < 0 || i >= gFrameCount) {
         printf("BadFrameRequest:%d ", i);
-        return;
+        return FRAME_NOT_IN_TABLE;
     }
     pal_DisableTimer(1);
     printf("\n>>>loadDemoFrame:%d='%lld' ", i, (long long)gFrameData[i].frameNumber);
@@ -162,9 +179,19 @@ void loadDemoFrame(int i, const int* rect) {
     char path[DEMO_PATH_BYTES];
     int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName,
                      ".DMR");
-    // A cut path would name some other file; the previous picture stays then.
-    if (n > 0 && n < (int)sizeof path && buffer1Present())
-        demoRecFrameCroppedToPALbuff(path, gFrameData[i].baseOffset, gFrameData[i].recordOffset, 1);
+    // The previous frame's picture under this frame's boxes and note would
+    // show the presenter a wrong screen without a word.
+    bool rebuilt = n > 0 && n < (int)sizeof path && buffer1Present() &&
+                   demoRecFrameCroppedToPALbuff(path, gFrameData[i].baseOffset,
+                                                gFrameData[i].recordOffset, 1) >= 0;
+    if (!rebuilt && buffer1Present()) {
+        char text[120];
+        frameNotRebuiltText(i, text, sizeof text);
+        printf("%s ", text);
+        fflush(stdout);
+        pal_Alert(0, "Damaged Recording", text);
+        return FRAME_NOT_REBUILT;
+    }
 
     demoLoadFrameInstructionsToMemory(i);
     for (int k = 0; k < DEMO_INSTR_LIST && gCurrInstrList[k] != -1; k++) {
@@ -188,6 +215,7 @@ void loadDemoFrame(int i, const int* rect) {
     gCurrShownFrame = i;
     pushHistory(i);
     fflush(stdout);
+    return FRAME_SHOWN;
 }
 
 int presentDemoEvent(PalEvent* event, const int* rect) {
@@ -220,14 +248,14 @@ int presentDemoEvent(PalEvent* event, const int* rect) {
 int runDemoHandler(PalEvent* event, char* name) {
     if (event->code == PAL_EV_INIT) {
         demoBeginPresentation();
-        loadDemoFrame(0, nullptr);
+        if (loadDemoFrame(0, nullptr) == FRAME_NOT_REBUILT) {
+            pag_FillRect(0, 0, 0, gpal_ImageBuffSize[0][0], gpal_ImageBuffSize[0][1], 0x000000);
+            pal_SetTimer(kLeaveTimer, kLeaveTickMs, 1);
+        }
         return PAL_REDRAW;
     }
+    if (event->code == PAL_EV_TIMER && event->x == kLeaveTimer) return leavePresenting(event);
     int answer = presentDemoEvent(event, nullptr);
-    if (answer == PRESENT_LEAVE) {
-        pal_DestroyWinBuff(1);
-        event->code = 35;
-        return PAL_LEAVE;
-    }
+    if (answer == PRESENT_LEAVE || answer == PRESENT_BROKEN) return leavePresenting(event);
     return answer;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "editor/home/home_draw.h"
+#include "editor/present/run_demo.h"
 #include "engine/demo_model.h"
 #include "engine/frame_rebuild.h"
 #include "engine/recording.h"
@@ -22,8 +23,9 @@ void drawDemoStartThumbnail(int W, int H) {
     if (cw < 1 || ch < 1) return;
     pal_InitWinBuf(1, cw, ch);
     char path[DEMO_PATH_BYTES];
-    if (gFrameCount > 0 && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0)
-        demoRecFrameCroppedToPALbuff(path, gFrameData[0].baseOffset, gFrameData[0].recordOffset, 1);
+    bool rebuilt = gFrameCount > 0 && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 &&
+                   demoRecFrameCroppedToPALbuff(path, gFrameData[0].baseOffset,
+                                                gFrameData[0].recordOffset, 1) >= 0;
 
     long long sw = ((long long)W * 1000 - 20000) / cw;
     long long sh = ((long long)H * 1000 - 20000) / ch;
@@ -37,6 +39,12 @@ void drawDemoStartThumbnail(int W, int H) {
     }
     pal_DestroyWinBuff(1);
     if (w >= 1 && h >= 1) pag_FlattenColorsToGrey(0, x, 10, w, h);
+    if (!rebuilt && gFrameCount > 0 && w >= 1 && h >= 1) {
+        char text[120];
+        frameNotRebuiltText(0, text, sizeof text);
+        // Above the key help, which covers the thumbnail's middle.
+        pag_DrawTextOnBuff(0, (W - pal_GetTextWidth(text, 2)) / 2, 14, text, 2, kWhite);
+    }
 }
 
 void drawDemoStartKeyHelp(int W, int H) {

@@ -681,3 +681,27 @@ int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint
     }
     return finish(LS_OK, m);
 }
+
+int lineStackCountRows(FILE* in, int64_t size, int width, int64_t* rows)
+{
+    *rows = 0;
+    if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
+    const int64_t rb = (int64_t)width * 3;
+    const int M = (width + 7) / 8;
+    if (size < rb) return LS_ERR_SHORT;
+    if (pkgSeek(in, rb, SEEK_CUR) != 0) return LS_ERR_SHORT;
+    int64_t used = rb, count = 1;
+    unsigned char head[3 + (LS_MAX_WIDTH + 7) / 8];
+    while (used < size) {
+        if (used + 3 + M > size) return LS_ERR_RECORD;
+        if (fread(head, 1, (size_t)(3 + M), in) != (size_t)(3 + M)) return LS_ERR_SHORT;
+        int64_t marked = 0;
+        for (int k = 0; k < M; k++) marked += __builtin_popcount(head[3 + k]);
+        used += 3 + M + 3 * marked;
+        if (used > size) return LS_ERR_RECORD;
+        if (pkgSeek(in, 3 * marked, SEEK_CUR) != 0) return LS_ERR_SHORT;
+        count++;
+    }
+    *rows = count;
+    return LS_OK;
+}

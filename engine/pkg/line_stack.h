@@ -48,3 +48,8 @@ int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int
 // gets used x 90 / size as it changes and 94 at the end. LS_OK or LS_ERR_*.
 int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint,
                     std::atomic<int>* progress, int64_t* rowsOut);
+
+// The rows that size bytes of a CompressedLineStack from the current
+// position of in expand to, without expanding them (references unchecked).
+// LS_OK, LS_ERR_WIDTH, LS_ERR_SHORT or LS_ERR_RECORD.
+int lineStackCountRows(FILE* in, int64_t size, int width, int64_t* rows);

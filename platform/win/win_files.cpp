@@ -82,6 +82,32 @@ bool palsys_IsFolderStandIn(const char* path)
     return isLink(path);
 }
 
+namespace {
+
+// The volume and the file index identify a file whatever path names it; the
+// runtime's stat has no inode number to compare.
+bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info)
+{
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = GetFileInformationByHandle(h, info) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+} // namespace
+
+bool palsys_SameFile(const char* a, const char* b)
+{
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!fileIdentity(a, &ia) || !fileIdentity(b, &ib))
+        return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 int palsys_FileSeek(FILE* file, int64_t offset, int whence)
 {
     return _fseeki64(file, offset, whence);

@@ -53,6 +53,14 @@ bool palsys_IsFolderStandIn(const char*)
     return false;
 }
 
+bool palsys_SameFile(const char* a, const char* b)
+{
+    struct stat sa, sb;
+    if (stat(a, &sa) != 0 || stat(b, &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int palsys_FileSeek(FILE* file, int64_t offset, int whence)
 {
     return fseeko(file, offset, whence);

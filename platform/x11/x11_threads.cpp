@@ -1,5 +1,6 @@
 // Worker threads: started without arguments, detached, never joined.
 #include "platform/pal.h"
+#include "platform/pal_internal.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -20,7 +21,7 @@ void* threadTrampoline(void* arg)
 
 int pal_BeginThread(void (*function)())
 {
-    if (!function)
+    if (!function || pal_TestThreadStartRefused())
         return -1;
     void (**holder)() = static_cast<void (**)()>(malloc(sizeof *holder));
     if (!holder)

@@ -3,6 +3,8 @@
 // are listed, newest first; a demo that cannot be loaded is refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -233,6 +235,25 @@ TEST_F(Home, OpeningADemoLoadsItOnTheStartScreen) {
             if (c[0] != grey || c[1] != grey || c[2] != grey) wrong++;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// A first frame the recording cannot give is not passed off as a dark
+// picture: the start screen names it.
+TEST_F(Home, AThumbnailThatCannotBeRebuiltIsNamed) {
+    WrittenDemo d = makeDemo("Sample", kBase);
+    ASSERT_EQ(truncate(d.dmr.c_str(), 100), 0);   // inside the first record's pixels
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "Sample");
+    pal_TestAttachHandler(900, 600, demoSplashScreenHandler);
+    ASSERT_EQ(gpal_CurrentEventHandler, demoSplashScreenHandler);
+    ASSERT_GE(gFrameCount, 1);
+    int white = 0;
+    for (int y = 14; y < 14 + 22; y++)
+        for (int x = 300; x < 600; x++) {
+            int c[3];
+            pal_GetBufferPixelRGB(0, x, y, c);
+            if (c[0] == 255 && c[1] == 255 && c[2] == 255) white++;
+        }
+    EXPECT_GT(white, 20) << "the line naming frame 0";
 }
 
 TEST_F(Home, StartScreenButtonsLeaveForTheirScreens) {

@@ -3,6 +3,8 @@
 // the status line and the way back to the demo start screen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -396,6 +398,40 @@ TEST_F(RunDemo, StatusLineTexts) {
 TEST_F(RunDemo, EscReturnsToTheDemoStartScreen) {
     start();
     EXPECT_EQ(key(27), 99);
+    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    EXPECT_EQ(gpal_ImageBuffBits[1], nullptr);
+}
+
+// A frame the recording cannot give is never shown as the picture before it
+// with its own boxes: the author is told which frame, and the window goes
+// back to the demo start screen.
+TEST_F(RunDemo, AFrameThatCannotBeRebuiltIsNamedAndEndsThePresentation) {
+    const int64_t cut = gFrameData[2].recordOffset + 20;
+    const std::string want = "Damaged Recording\tFrame #" +
+                             std::to_string(gFrameData[2].frameNumber) +
+                             " cannot be rebuilt from the recording\n";
+    ASSERT_EQ(truncate(demo.dmr.c_str(), cut), 0);
+    start();
+    clickBox();
+    EXPECT_EQ(gCurrShownFrame, 1);
+    EXPECT_EQ(alertLogText(), "");
+    EXPECT_EQ(click(kBoxL - kCropX + 5, kBoxT - kCropY + 5), 99);
+    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    EXPECT_EQ(gCurrShownFrame, 1) << "frame 2 was never shown";
+    EXPECT_EQ(gHistoryStack[0], 1);
+    EXPECT_EQ(gpal_ImageBuffBits[1], nullptr);
+    EXPECT_EQ(alertLogText(), want);
+}
+
+// The first frame: the init event cannot leave the window, the next tick does.
+TEST_F(RunDemo, AFirstFrameThatCannotBeRebuiltLeavesAtTheNextTick) {
+    ASSERT_EQ(truncate(demo.dmr.c_str(), 30), 0);
+    start();
+    EXPECT_EQ(alertLogText().rfind("Damaged Recording\tFrame #", 0), 0u) << alertLogText();
+    EXPECT_EQ(rgbAt(0, kCropW / 2, kCropH / 2), 0x000000);
+    gNow += 60;
+    pal_TestFireDueTimers();
+    EXPECT_EQ(gpal_WinID, 0) << "the window was left";
     EXPECT_EQ(pal_TestLastEvent().code, 35);
     EXPECT_EQ(gpal_ImageBuffBits[1], nullptr);
 }

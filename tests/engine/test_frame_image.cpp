@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,6 +104,15 @@ TEST(FrameImage, RebuiltFrameRoundTripsThroughPngFile) {
     ASSERT_EQ(outputPNGfileOrEncode(png.c_str(), 0, f.rgba.data(), f.width, f.height), 1);
     EXPECT_EQ(f.rgba, before);                                  // no Base64 asked for
     EXPECT_NE(access((png + ".part").c_str(), F_OK), 0);        // no temporary left
+    // RGBA with 8 bits a channel (IHDR bit depth and colour type), opaque or not.
+    FILE* file = fopen(png.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char ihdr[26];
+    ASSERT_EQ(fread(ihdr, 1, sizeof ihdr, file), sizeof ihdr);
+    fclose(file);
+    EXPECT_EQ(memcmp(ihdr + 12, "IHDR", 4), 0);
+    EXPECT_EQ(ihdr[24], 8);
+    EXPECT_EQ(ihdr[25], 6);
 
     unsigned char* decoded = nullptr;
     unsigned w = 0, h = 0;

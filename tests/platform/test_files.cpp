@@ -217,6 +217,31 @@ TEST_F(FilesTest, CopyAndAppendWithProgress)
     EXPECT_EQ(percent.load(), -5);
 }
 
+TEST_F(FilesTest, CopyOntoTheSameFileIsRefusedAndLeavesItAlone)
+{
+    const std::string data = "the author's recording";
+    writeFile(at("rec"), data);
+    makeDir(at("sub"));
+    ASSERT_EQ(symlink(at("rec").c_str(), at("link").c_str()), 0);
+    ASSERT_EQ(link(at("rec").c_str(), at("hard").c_str()), 0);
+    // The same path, a spelling through "..", a symbolic and a hard link.
+    const std::string others[] = {at("rec"), at("sub/../rec"), at("link"), at("hard")};
+    for (const std::string& other : others) {
+        for (int append = 0; append <= 1; append++) {
+            SCOPED_TRACE(other + (append ? " append" : " copy"));
+            std::atomic<int> percent{-5};
+            EXPECT_EQ(pal_CopyOrAppendFile(at("rec").c_str(), other.c_str(), append, &percent),
+                      PAL_COPY_SAME_FILE);
+            EXPECT_EQ(readFile(at("rec")), data);
+            EXPECT_EQ(percent.load(), -5);
+        }
+    }
+    // A copy of the same bytes under another name is no longer the same file.
+    writeFile(at("twin"), data);
+    EXPECT_EQ(pal_CopyOrAppendFile(at("rec").c_str(), at("twin").c_str(), 1, nullptr), PAL_COPY_DONE);
+    EXPECT_EQ(readFile(at("twin")), data + data);
+}
+
 TEST_F(FilesTest, CopyProgressStaysInRangeOnLargeFiles)
 {
     // 30 MB: position x 100 passes 2^31 halfway, so the progress must be

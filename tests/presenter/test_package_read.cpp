@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -408,15 +409,33 @@ TEST(PresenterExpiry, DaysToExpiry) {
               presenterDaysToExpiry(37 * 65536 + 6 * 256 + 1, now));
 }
 
+// The package with hand-made flow data for that many frames: the row
+// references cut or padded (row 0) to the frame count, the header's
+// sections moved to match.
+Bytes withFlow(const Bytes& pkg, const std::string& flow, int frames) {
+    const size_t L = (size_t)pkgTestEntry(pkg, 0, 1, 0);
+    const size_t oldLines = (size_t)pkgTestEntry(pkg, 0, 1, 1);
+    const size_t stackAt = (size_t)pkgTestEntry(pkg, 0, 2, 0);
+    const size_t stackSize = (size_t)pkgTestEntry(pkg, 0, 2, 1);
+    Bytes lines((size_t)frames * (size_t)pkgTestEntry(pkg, 0, 19, 1) * 3, 0);
+    if (!lines.empty()) memcpy(lines.data(), pkg.data() + L, std::min(lines.size(), oldLines));
+    Bytes p(pkg.begin(), pkg.begin() + (long)L);
+    p.insert(p.end(), lines.begin(), lines.end());
+    p.insert(p.end(), pkg.begin() + (long)stackAt, pkg.begin() + (long)(stackAt + stackSize));
+    p.insert(p.end(), flow.begin(), flow.end());
+    putEntry(p, 0, 1, 1, (int32_t)lines.size());
+    putEntry(p, 0, 2, 0, (int32_t)(L + lines.size()));
+    putEntry(p, 0, 3, 0, (int32_t)(L + lines.size() + stackSize));
+    putEntry(p, 0, 3, 1, (int32_t)flow.size());
+    putEntry(p, 0, 18, 0, frames);
+    return p;
+}
+
 // The flow data section replaced by hand-made bytes.
 class FlowRead : public PackageRead {
 protected:
     int run(const std::string& flow, int frames) {
-        Bytes p = pkg;
-        const int32_t at = pkgTestEntry(p, 0, 3, 0);
-        p.resize((size_t)at);
-        p.insert(p.end(), flow.begin(), flow.end());
-        putEntry(p, 0, 18, 0, frames);
+        Bytes p = withFlow(pkg, flow, frames);
         EXPECT_TRUE(pkgTestWrite(pkgPath, p));
         remove((dir + "/alerts.log").c_str());
         snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
@@ -438,10 +457,7 @@ TEST_F(FlowRead, FieldsAndTexts) {
     std::string flow = S("|" + longName + "|" + fullNote + "|999999999900002|" +
                          "000010007600012000340005600078|000030008400891000000000000000|" +
                          "Second||000420000700000|");
-    Bytes p = pkg;
-    p.resize((size_t)pkgTestEntry(p, 0, 3, 0));
-    p.insert(p.end(), flow.begin(), flow.end());
-    putEntry(p, 0, 18, 0, 2);
+    Bytes p = withFlow(pkg, flow, 2);
     ASSERT_TRUE(pkgTestWrite(pkgPath, p));
     snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
     gDemoPackageOffsetBytes[0] = 0;
@@ -462,10 +478,7 @@ TEST_F(FlowRead, FieldsAndTexts) {
 
 TEST_F(FlowRead, NegativeFieldsKeepTheirSign) {
     std::string flow = S("|||-0012-000300001|0000100076-0012-00340000500000|");
-    Bytes p = pkg;
-    p.resize((size_t)pkgTestEntry(p, 0, 3, 0));
-    p.insert(p.end(), flow.begin(), flow.end());
-    putEntry(p, 0, 18, 0, 1);
+    Bytes p = withFlow(pkg, flow, 1);
     ASSERT_TRUE(pkgTestWrite(pkgPath, p));
     snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
     loadMetaData();
@@ -528,6 +541,57 @@ TEST_F(PackageRead, HeaderValuesOutsideTheTablesAreRefused) {
         ASSERT_EQ(alerts.size(), 1u) << c.entry << "/" << c.word;
         EXPECT_EQ(alerts[0].substr(0, 6), "Fatal ") << alerts[0];
     }
+}
+
+// A header whose sections disagree with each other or with the file would
+// play frames stitched from other rows: each is refused with the package
+// alert before a frame is read.
+TEST_F(PackageRead, SectionSizesThatDisagreeAreRefused) {
+    auto entry = [&](int n, int w) { return pkgTestEntry(pkg, 0, n, w); };
+    const int32_t H = entry(19, 1);
+    ASSERT_LT(H, 2999);
+    const struct {
+        int entry, word;
+        int32_t value;
+    } cases[] = {
+        {19, 1, 2999},                     // crop height unlike the row references
+        {19, 1, H - 1},
+        {18, 0, entry(18, 0) - 1},         // frame count unlike them
+        {1, 1, entry(1, 1) - 3},           // row references one row short
+        {0, 1, entry(0, 1) + 1},           // header length unlike the references' offset
+        {2, 0, entry(2, 0) + 3},           // stack not right behind the references
+        {2, 1, entry(2, 1) - 3},           // stack of a partial row
+        {2, 1, 0},                         // no rows for the frames
+        {3, 0, entry(3, 0) + 1},           // flow data not right behind the stack
+        {3, 1, entry(3, 1) + 1},           // flow data past the end of the file
+        {0, 0, 29},
+    };
+    for (const auto& c : cases) {
+        Bytes p = pkg;
+        putEntry(p, 0, c.entry, c.word, c.value);
+        ASSERT_TRUE(pkgTestWrite(pkgPath, p));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        EXPECT_EQ(inChild([] { loadMetaData(); }), 0) << c.entry << "/" << c.word;
+        EXPECT_EQ(pkgTestAlerts(),
+                  std::vector<std::string>{"Fatal Err011\tCould not read package: " + pkgPath})
+            << c.entry << "/" << c.word;
+    }
+    // The same package behind a Windows presenter counts from its start.
+    Bytes exe = {'M', 'Z', 1, 2, 3};
+    unsigned char marker[PAYLOAD_MARKER_LEN];
+    pkgBuildPayloadMarker(marker);
+    exe.insert(exe.end(), marker, marker + sizeof marker);
+    const size_t start = exe.size();
+    exe.insert(exe.end(), pkg.begin(), pkg.end());
+    putEntry(exe, start, 19, 1, 2999);
+    ASSERT_TRUE(pkgTestWrite(pkgPath, exe));
+    remove((dir + "/alerts.log").c_str());
+    gDemoPackageOffsetBytes[0] = (int64_t)start;
+    EXPECT_EQ(inChild([] { loadMetaData(); }), 0);
+    EXPECT_EQ(pkgTestAlerts().size(), 1u);
+    gDemoPackageOffsetBytes[0] = 0;
 }
 
 // Whatever the damage, the presenter's reading ends in an alert or in a

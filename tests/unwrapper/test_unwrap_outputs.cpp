@@ -19,6 +19,7 @@
 #include "engine/pkg/payload_marker.h"
 #include "engine/pkg/payload_reader.h"
 #include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
 #include "engine/pkg/wrapped_file.h"
 #include "platform/pal.h"
@@ -273,6 +274,52 @@ TEST_F(Unwrap, DamagedPayloadLeavesNothingHalfWritten)
             EXPECT_TRUE(pkgTestRead(app + "/Contents/package.VTP") == (Bytes{4, 5, 6}));
             EXPECT_TRUE(pkgTestRead(home + "Round Trip.VTP") == (Bytes{7, 8}));
         }
+}
+
+// Pieces that disagree with the package header would make a package that
+// plays frames stitched from other rows: refused before any output.
+TEST_F(Unwrap, PiecesThatDisagreeWithTheHeaderAreRefusedBeforeAnyOutput)
+{
+    const Bytes program = pkgTestRead(sys + "BHY");
+    const int W = gCropSize[2], H = gCropSize[3];
+    auto headWith = [&](int n, int w, int32_t v) {
+        Bytes h = head;
+        pkgPutBE32(h.data() + 10 + 8 * n + 4 * w, (uint32_t)v);
+        return h;
+    };
+    auto word = [&](int n, int w) { return (int32_t)pkgGetBE32(head.data() + 10 + 8 * n + 4 * w); };
+    // A stack that the header counts one row short, its flow data moved to match.
+    Bytes shortStack = headWith(2, 1, word(2, 1) - W * 3);
+    pkgPutBE32(shortStack.data() + 10 + 8 * 3, (uint32_t)(word(3, 0) - W * 3));
+    struct Case {
+        const char* what;
+        std::vector<Bytes> pieces;
+        int width, height;
+    } cases[] = {
+        {"crop height in the header", {headWith(19, 1, 2999), lines, compr, flow, {1}, {2}}, W, H},
+        {"crop height in the table", {head, lines, compr, flow, {1}, {2}}, W, H + 1},
+        {"row references a row short", {head, Bytes(lines.begin(), lines.end() - 3), compr, flow, {1}, {2}}, W, H},
+        {"stack rows", {shortStack, lines, compr, flow, {1}, {2}}, W, H},
+        {"flow data size", {head, lines, compr, cat({flow, {0xFE}}), {1}, {2}}, W, H},
+    };
+    for (const Case& c : cases)
+        for (int vtpOnly = 0; vtpOnly <= 1; vtpOnly++) {
+            SCOPED_TRACE(std::string(c.what) + (vtpOnly ? ", package only" : ", bundle"));
+            fs::remove_all(dir + "/Users");
+            fs::create_directories(home);
+            const std::string exe = home + "Round Trip MacOSX";
+            pkgTestWrite(exe, pkgTestWrapped(program, c.pieces, (uint32_t)c.width, (uint32_t)c.height,
+                                             "Round Trip"));
+            EXPECT_WORKER_ENDS_WITH_ALERT(exe, 20, vtpOnly, "Bad File Format\tUnwrap Error 032");
+            EXPECT_EQ(tree(dir + "/Users"),
+                      (std::vector<std::string>{"x/", "x/Downloads/", "x/Downloads/Round Trip MacOSX"}));
+        }
+    // The same pieces as packaging wrote them unwrap.
+    const std::string exe = home + "Round Trip MacOSX";
+    pkgTestWrite(exe, pkgTestWrapped(program, {head, lines, compr, flow, {1}, {2}}, (uint32_t)W, (uint32_t)H,
+                                     "Round Trip"));
+    runWorker(exe, 20, 1);
+    EXPECT_TRUE(pkgTestRead(home + "Round Trip.VTP") == package);
 }
 
 TEST_F(Unwrap, NameOutsideTheDemoNameRulesNeverBecomesAPath)

@@ -176,6 +176,12 @@ void checkFileCopy()
     pal_CopyOrAppendFile(empty.c_str(), dst.c_str(), 0, &percent);
     CHECK_EQ(percent.load(), 7);
     CHECK_EQ(fileSize(dst), 0);
+    // A file copied onto itself, by its own path or another spelling of it,
+    // stays as it was.
+    std::string again = workPath(".\\src.bin");
+    CHECK_EQ(pal_CopyOrAppendFile(src.c_str(), src.c_str(), 0, nullptr), PAL_COPY_SAME_FILE);
+    CHECK_EQ(pal_CopyOrAppendFile(src.c_str(), again.c_str(), 1, nullptr), PAL_COPY_SAME_FILE);
+    CHECK_EQ(fileSize(src), 250000);
     CHECK_EQ(pal_SetFileModeAllAccess(src.c_str()), 1);
     CHECK_EQ(pal_SetFileModeAllAccess(workPath("missing").c_str()), -1);
 }

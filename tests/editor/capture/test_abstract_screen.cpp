@@ -74,6 +74,24 @@ TEST_F(Screen30, ShowsTheFrameAfterTheFourthFullRecord) {
     }
 }
 
+// Without a worker thread the frames are loaded on the window's thread,
+// and the first tick shows them.
+TEST_F(Screen30, WithoutAWorkerThreadTheFramesAreLoadedAtOnce) {
+    std::vector<RecGenStep> steps;
+    for (int i = 1; i < 8; i++) steps.push_back(paint(i * 5, 5, 4, 4, 0x0000FF, i * 100));
+    GenRecording g = recgenBuild(200, 150, steps, false, 1, kGrey);
+    ASSERT_TRUE(recgenWriteFile(g, recPath));
+    gFrameSize[0] = -1;
+    gProgressDecaPercent = 0;
+    pal_TestFailThreadStarts(1);
+    pal_TestAttachHandler(900, 600, abstractScreenHandler1);
+    pal_TestFailThreadStarts(0);
+    EXPECT_EQ(gProgressDecaPercent.load(), 1000);
+    EXPECT_EQ(pal_TestSendEvent({PAL_EV_TIMER, 1, 0, 0}), PAL_REDRAW);
+    EXPECT_GT(gFrameCount, 1);
+    EXPECT_GE(press("The Crop is Correct"), 0) << "the frames are on show with their buttons";
+}
+
 TEST_F(Screen30, FewFramesShowTheMiddleOne) {
     struct Case {
         int records, shown;

@@ -230,4 +230,29 @@ TEST_F(CaptureScreens, CaptureMoreBeforeAnyRunStartsARecording) {
     EXPECT_EQ(std::string(gCurrRecName), dir + "/TempCapture.DMR");
 }
 
+// A run whose workers cannot all start records nothing behind a minimised
+// window: it stops on the paused page with an alert, and the next run works.
+TEST_F(CaptureScreens, ARunWhoseWorkersCannotStartStopsWithAnAlert) {
+    for (int refused : {1, 2}) {
+        SCOPED_TRACE(refused);
+        alertLogStart();
+        startCapture();
+        pal_TestFailThreadStarts(refused);
+        tick(200);
+        pal_TestFailThreadStarts(0);
+        EXPECT_EQ(gCaptureOn.load(), 0);
+        EXPECT_EQ(gCaptureThreadsRunning.load(), 0);
+        EXPECT_EQ(hit(60, 100), "Start Over");
+        EXPECT_EQ(hit(340, 100), "Capture More");
+        EXPECT_EQ(alertLogText(),
+                  "Capture Not Started\tThe capture could not be started; nothing was recorded in this run.\n");
+        EXPECT_EQ(press(340, 100), PAL_REDRAW);
+        tick(200);
+        EXPECT_EQ(gCaptureOn.load(), 1);
+        ASSERT_TRUE(waitFor([this] { return recordCount() >= 1; }));
+        pauseAndWait();
+        pal_TestDetach();
+    }
+}
+
 }  // namespace

@@ -131,6 +131,25 @@ TEST_F(NameScreen, OkWhileTheAbstractionRunsWaitsForIt)
     expectCreated("Early");
 }
 
+// Without worker threads the abstraction and the demo's files are made on
+// the window's thread: the screens never wait for work that never started.
+TEST_F(NameScreen, WithoutWorkerThreadsTheDemoIsStillMade)
+{
+    loadCapture(12);
+    pal_TestFailThreadStarts(2);
+    pal_TestAttachHandler(900, 600, abstractScreenHandler2);
+    EXPECT_EQ(gProgressDecaPercent.load(), 1000) << "the abstraction ran at the screen's start";
+    screenTick();
+    screenType(670, 245, "Threadless");
+    screenPress(700, 248);
+    pal_TestFailThreadStarts(0);
+    EXPECT_EQ(gpal_CurrentEventHandler, popDemoFilesHandler);
+    EXPECT_EQ(gProgressDecaPercent.load(), 1000) << "the files were made at the screen's start";
+    screenTick();
+    EXPECT_EQ(gpal_CurrentEventHandler, demoSplashScreenHandler);
+    expectCreated("Threadless");
+}
+
 TEST_F(NameScreen, RefusedNamesKeepTheScreen)
 {
     WrittenDemo old;

@@ -3,6 +3,8 @@
 // scrolling marks and row hits, and the whole picture at the editor's init.
 #include "editor_fixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 using namespace edfix;
@@ -297,6 +299,26 @@ TEST_F(EditorWindow, AdvancedTabHoldsTheFramesLines) {
     EXPECT_GE(findRect("Standard"), 0);
     EXPECT_LT(findRect("Advanced"), 0);
     EXPECT_LT(findRect("Hide"), 0);
+}
+
+// The frame view never shows another frame's picture under a frame's boxes:
+// a frame the recording cannot give is black with its number named.
+TEST_F(EditorWindow, AFrameThatCannotBeRebuiltIsShownAsSuch) {
+    start();
+    gCurrEditFrame = 1;
+    drawEditor(1, 0);
+    ASSERT_EQ(truncate(demo.dmr.c_str(), gFrameData[2].recordOffset + 20), 0);
+    gCurrEditFrame = 3;
+    drawEditor(3, 0);
+    int lit = 0;
+    for (int y = 0; y < kCropH; y++)
+        for (int x = 0; x < kCropW; x++) {
+            EXPECT_EQ(rgbAt(1, x, y), 0x000000) << x << "," << y;
+            if (rgbAt(0, 400 + x, y) == 0xFF0000) ADD_FAILURE() << "a red box at " << x << "," << y;
+            if (rgbAt(0, 400 + x, y) != 0x000000) lit++;
+        }
+    EXPECT_GT(lit, 0) << "the text naming the frame";
+    EXPECT_EQ(gCurrEditFrame, 3);
 }
 
 }  // namespace

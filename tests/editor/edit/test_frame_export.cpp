@@ -133,6 +133,11 @@ TEST_F(FrameTools, ExportWritesAnOpaquePngNamedByTheFrameNumber)
     Bytes got(px, px + (size_t)w * h * 4);
     free(px);
     EXPECT_TRUE(got == expectedRgba(3));
+    // Written as RGBA with 8 bits a channel (IHDR bit depth 8, colour type 6).
+    const Bytes file = recgenReadFile(folder + "472.png");
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(file[24], 8);
+    EXPECT_EQ(file[25], 6);
     EXPECT_TRUE(boxFits("Frame Image was output to 'Demos/Shot/472.png'"));
     EXPECT_FALSE(std::filesystem::exists(folder + "3.png"));
 

@@ -300,4 +300,20 @@ TEST_F(ImageImport, TheWorkingPageShowsProgressUntilDone)
     EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
 }
 
+TEST_F(ImageImport, AnImportWithoutAWorkerThreadRunsOnTheWindowsThread)
+{
+    const Bytes image = painted(1, 20, 20, 30, 25);
+    ASSERT_TRUE(writeBytes(file(1, ".png"), makePng(image, kCropW, kCropH)));
+    ASSERT_TRUE(openImport("1", ""));
+    pal_TestFailThreadStarts(1);
+    EXPECT_EQ(pressNamed("Yes, Import PNG"), PAL_REDRAW);
+    pal_TestFailThreadStarts(0);
+    // Done before the first tick, which goes back to the editor.
+    EXPECT_EQ(gProgressDecaPercent.load(), 1000);
+    EXPECT_EQ(screenTick(), 1);
+    EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+    EXPECT_TRUE(rebuilt(1) == image);
+    expectSavedAndSound();
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // rectangle, and hands the window back to the editor on "Stop Run" or Esc.
 #include "editor_fixture.h"
 
+#include <unistd.h>
+
 #include "engine/demo_model.h"
 
 namespace {
@@ -77,6 +79,20 @@ TEST_F(TestRun, TimedWaitsRunOnTimerOne) {
     clockNow() += 5000;
     EXPECT_EQ(pal_TestFireDueTimers(), 0);
     EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+}
+
+// A frame the recording cannot give ends the run with the frame named,
+// rather than playing on over the picture before it.
+TEST_F(TestRun, AFrameThatCannotBeRebuiltEndsTheRunWithItsNumber) {
+    ASSERT_EQ(truncate(demo.dmr.c_str(), gFrameData[2].recordOffset + 20), 0);
+    run(3);   // starts at frame 1, which the recording still holds
+    EXPECT_EQ(gCurrShownFrame, 1);
+    EXPECT_EQ(alertLogText(), "");
+    EXPECT_EQ(clickBox(), 1);
+    EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
+    EXPECT_EQ(gCurrShownFrame, 1);
+    EXPECT_EQ(alertLogText(), "Damaged Recording\tFrame #" + std::to_string(gFrameData[2].frameNumber) +
+                                  " cannot be rebuilt from the recording\n");
 }
 
 }  // namespace

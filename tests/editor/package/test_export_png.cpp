@@ -192,7 +192,7 @@ TEST_F(ExportPng, WorkerFailuresAreFatalWithTheirCode)
              dmr.resize((size_t)t->d.rec.offsets[1] + 10);
              pkgTestWrite(t->d.dmr, dmr);
          },
-         "Fatal Export Error\tErr Exp003"},
+         "Fatal Export Error\tErr Exp003 - Frame #1 cannot be rebuilt from the recording"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

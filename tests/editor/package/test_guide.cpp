@@ -1,5 +1,5 @@
 // The demo guide: one step per annotated frame (not for frames that only
-// wait, nor for the hover frame after a mouseover), notes escaped for HTML,
+// wait, nor for the hover frame after a mouseover), notes as the author's own HTML,
 // pictures that decode to the frame with its red boxes, the screens from
 // the demo start screen to the home screen, and a guide that cannot be
 // written ending the editor.
@@ -143,7 +143,7 @@ public:
     }
 };
 
-TEST_F(Guide, OneEscapedSectionAndPictureForEveryAnnotatedStep)
+TEST_F(Guide, OneSectionAndPictureForEveryAnnotatedStep)
 {
     makeDemo(0);
     ::testing::internal::CaptureStdout();
@@ -156,15 +156,16 @@ TEST_F(Guide, OneEscapedSectionAndPictureForEveryAnnotatedStep)
     EXPECT_EQ(html.find("<!DOCTYPE HTML>\r\n<HEAD>\r\n<META CHARSET=\"UTF-8\">\r\n"), 0u);
     EXPECT_NE(html.find("<TITLE>Tour Guide - Vantorile Demo Guide</TITLE>"), std::string::npos);
     EXPECT_NE(html.find("<H2>Tour Guide - Vantorile Demo Guide</H2>"), std::string::npos);
-    EXPECT_NE(html.find("<BR><BR><BR><CENTER><H3>First line<BR>Second &lt;line&gt;<BR>Third</H3></CENTER>"
+    // Notes are the author's HTML: only their line feeds change.
+    EXPECT_NE(html.find("<BR><BR><BR><CENTER><H3>First line<BR>Second <line><BR>Third</H3></CENTER>"
                         "<BR><BR><BR>"),
               std::string::npos);
     EXPECT_EQ(countOf(html, "page-break-before:always;\">Step "), 3u);
     EXPECT_NE(html.find("Step 3</H3>"), std::string::npos);
     EXPECT_EQ(countOf(html, "<IMG SRC=\"data:image/png;base64,"), 3u);
-    EXPECT_NE(html.find("Press &lt;b&gt;Save&lt;/b&gt; &amp; &quot;go&quot;<BR>then wait<BR><BR>"),
-              std::string::npos);
-    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("Press <b>Save</b> & \"go\"<BR>then wait<BR><BR>"), std::string::npos);
+    EXPECT_EQ(html.find("&lt;"), std::string::npos);
+    EXPECT_EQ(html.find("&amp;"), std::string::npos);
     EXPECT_NE(html.find("Wait, then click<BR><BR>"), std::string::npos);
     EXPECT_EQ(html.find("Only waits"), std::string::npos);
     EXPECT_EQ(html.find("Hover state"), std::string::npos);
@@ -317,6 +318,27 @@ TEST_F(Guide, AGuideThatCannotBeWrittenEndsTheEditor)
     EXPECT_EXIT(doCreateGuide(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(pkgTestAlerts(),
               std::vector<std::string>{"Exiting...\tUnexpected PG2-002 - '" + guidePath("Missing") + "'"});
+}
+
+// A step whose frame the recording cannot give is no step of another
+// frame's picture: the guide is not written and the alert names the frame.
+TEST_F(Guide, AFrameThatCannotBeRebuiltStopsTheGuideAndIsNamed)
+{
+    makeDemo(0);
+    pkgTestUseAlertLog(dir);
+    fs::create_directories(dir + "/Demo_Guides/Kept");
+    pkgTestWrite(guidePath("Kept"), {'o', 'l', 'd'});
+    // The recording ends inside frame 2's record.
+    fs::resize_file(d.dmr, (uintmax_t)gFrameData[2].recordOffset + 20);
+    snprintf(gPackageName, sizeof gPackageName, "Kept");
+    snprintf(gPackageNotes, sizeof gPackageNotes, "Notes");
+    EXPECT_EXIT(doCreateGuide(), ::testing::ExitedWithCode(0), "");
+    const std::string want = "Damaged Recording\tFrame #" +
+                             std::to_string(gFrameData[2].frameNumber) +
+                             " cannot be rebuilt from the recording";
+    EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{want});
+    EXPECT_EQ(pkgTestRead(guidePath("Kept")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(pkgTestExists(guidePath("Kept") + ".part"));
 }
 
 }  // namespace
