@@ -23,7 +23,7 @@
 namespace {
 
 const int kFrame = 1;
-const int kWinW = 1200, kWinH = 800;
+const int kWinW = 900, kWinH = 660;
 
 std::vector<FrameRecord> sFrames;
 std::vector<InstrRecord> sInstrs;
