@@ -32,7 +32,10 @@ status=0
 # Fuzzing: the fuzz build instruments every reader for coverage (and is a
 # sanitizer build); only the fuzz targets are built there.
 if [ "$CXX" = clang++ ] && [ -z "$VT_SKIP_FUZZ" ]; then
-  cmake -S . -B build-fuzz -DVT_FUZZ=ON -DVT_BENCH=OFF -DVT_WINDOWS=OFF
+  # Light optimisation and line tables only: quick to build, quick to run,
+  # and every finding still comes with a stack of file and line.
+  cmake -S . -B build-fuzz -DVT_FUZZ=ON -DVT_BENCH=OFF -DVT_WINDOWS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
   cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
   sh scripts/fuzz-run.sh build-fuzz "${VT_FUZZ_SECONDS:-20}" || status=$?
 fi
