@@ -16,6 +16,7 @@
 #include "editor/demo_file.h"
 #include "editor/editor_globals.h"
 #include "editor/library/library.h"
+#include "editor/library/library_files.h"
 #include "editor/package/simscript_replay.h"
 #include "engine/demo_model.h"
 #include "engine/pkg/pkg_globals.h"
@@ -48,7 +49,11 @@ void replay()
 {
     loadRec();
     SimReplay r;
-    const PalRect crop = {gCropSize[0], gCropSize[1], gCropSize[2], gCropSize[3]};
+    // The crop as the demo's header names it (gCropSize is whatever the
+    // previous reader left).
+    int c[4];
+    libReadCrop(c);
+    const PalRect crop = {c[0], c[1], c[2], c[3]};
     if (!simReplayOpen(&r, sRec.dmr.c_str(), crop)) return;
     SimPictureView view;
     for (int f = 0; f < gFrameCount; f++) simReplayFrame(&r, gFrameData[f].baseOffset, gFrameData[f].recordOffset, &view);
