@@ -5,18 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "editor/demo_file.h"
 #include "engine/demo_model.h"
+#include "fuzz/harness.h"
+#include "support/demo_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/vt_fuzz_dmd_" + std::to_string(getpid()) + ".DMD";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = [] {
+        WrittenDemo demo;
+        if (getenv("VT_FUZZ_SEEDS") && demoWriteSmall(fuzzScratchDir(), "Seed", 4, 16, 12, &demo))
+            fuzzSaveSeed("small.DMD", fuzzReadFile(demo.dmd));
+        return fuzzScratchDir() + "/fuzz.DMD";
+    }();
+    if (!fuzzWriteFile(path, data, size)) return 0;
 
     int rc = demoLoadDataFile(path.c_str());
     if (rc == 1 || rc == SFAM_ERR_TRAILING) {

@@ -4,26 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/demo_model.h"
 #include "engine/frame_rebuild.h"
 #include "engine/recording.h"
-
-static const std::string& scratchPath()
-{
-    static const std::string path = "/tmp/vt_fuzz_dmr_" + std::to_string(getpid()) + ".DMR";
-    return path;
-}
+#include "fuzz/harness.h"
+#include "support/recgen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = scratchPath();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = [] {
+        fuzzSaveSeed("random.DMR", recgenRandom(12, 9, 8, 3, false).bytes);
+        return fuzzScratchDir() + "/fuzz.DMR";
+    }();
+    if (!fuzzWriteFile(path, data, size)) return 0;
 
     RecIndexEntry idx[64];
     int64_t n = recIndexFile(path.c_str(), idx, 64);

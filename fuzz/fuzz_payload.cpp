@@ -2,51 +2,41 @@
 // taken as a whole wrapped file (marker, table, pieces, trailer) and, from its
 // third byte on, as a compressed line stack whose row width is given by the
 // first two bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/pkg/line_stack.h"
 #include "engine/pkg/payload_reader.h"
-
-namespace {
-
-std::string tempPath(const char* tag)
-{
-    return std::string("/tmp/vt_fuzz_payload_") + tag + "_" + std::to_string(getpid());
-}
-
-void writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    if (size > 0) fwrite(data, 1, size, f);
-    fclose(f);
-}
-
-std::string gIn, gOut;
-
-void removeTemps()
-{
-    remove(gIn.c_str());
-    remove(gOut.c_str());
-}
-
-}  // namespace
+#include "engine/demo_model.h"
+#include "fuzz/harness.h"
+#include "support/demo_writer.h"
+#include "support/pkg_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (gIn.empty()) {
-        gIn = tempPath("in");
-        gOut = tempPath("out");
-        atexit(removeTemps);
-    }
-    const std::string& in = gIn;
-    const std::string& out = gOut;
-    writeFile(in, data, size);
+    static const std::string in = [] {
+        if (getenv("VT_FUZZ_SEEDS")) {
+            // A wrapped file as packaging writes it, and its compressed stack.
+            const std::string& dir = fuzzScratchDir();
+            fuzzSmallPackage(dir);
+            std::vector<unsigned char> program(64, 'p');
+            fuzzWriteBytes(dir + "/BHX", program);
+            const std::string folder = dir + "/Demos/Pkg/";
+            if (pkgTestWritePieceFiles() &&
+                pkgTestWrapDemo(dir + "/BHX", folder, {}, "Pkg", dir + "/wrapped").empty())
+                fuzzSaveSeed("wrapped", fuzzReadFile(dir + "/wrapped"));
+            std::vector<unsigned char> stack = {(unsigned char)(gCropSize[2] >> 8), (unsigned char)gCropSize[2]};
+            const std::vector<unsigned char> compressed = fuzzReadFile(folder + "tmpStackCompr.tmp");
+            stack.insert(stack.end(), compressed.begin(), compressed.end());
+            fuzzSaveSeed("line_stack", stack);
+        }
+        return fuzzScratchDir() + "/payload_in";
+    }();
+    static const std::string out = fuzzScratchDir() + "/payload_out";
+    if (!fuzzWriteFile(in, data, size)) return 0;
 
     int64_t start = payloadFindStart(in.c_str());
     WrapInfo info;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds every program, test, fuzz target and
 # benchmark (tests under AddressSanitizer + UBSan, with clang when present so
-# the fuzz targets are real libFuzzer programs), and runs all tests under
-# their own Xvfb.
+# the fuzz targets are real libFuzzer programs), runs all tests under their
+# own Xvfb with leak checks on, then (with clang) runs every fuzz target of a
+# separate fuzz build from its seeds for a short while.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -20,8 +21,22 @@ if [ -z "$VT_KEEP_DISPLAY" ] || [ -z "$DISPLAY" ]; then
   export DISPLAY=:$n
   sleep 1
 fi
-export ASAN_OPTIONS=detect_leaks=0
+# The programs run for hours: a leak is a fault. What libraries keep for the
+# life of the process by design is listed, with the reason, in the file below.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 status=0
 (cd build-test && ctest -j"$(nproc)" --output-on-failure) || status=$?
 [ -n "$XVFB_PID" ] && kill $XVFB_PID 2>/dev/null || true
+
+# Fuzzing: the fuzz build instruments every reader for coverage (and is a
+# sanitizer build); only the fuzz targets are built there.
+if [ "$CXX" = clang++ ] && [ -z "$VT_SKIP_FUZZ" ]; then
+  # Light optimisation and line tables only: quick to build, quick to run,
+  # and every finding still comes with a stack of file and line.
+  cmake -S . -B build-fuzz -DVT_FUZZ=ON -DVT_BENCH=OFF -DVT_WINDOWS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
+  cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
+  sh scripts/fuzz-run.sh build-fuzz "${VT_FUZZ_SECONDS:-20}" || status=$?
+fi
 exit $status

@@ -137,7 +137,13 @@ void simReplayClose(SimReplay* r)
 
 bool simReplayFrame(SimReplay* r, int64_t base, int64_t end, SimPictureView* view)
 {
+    // The crop comes from the demo's crop text: one that does not lie on the
+    // recorded screen has no picture (as the plain rebuild refuses it), and
+    // its size must not reach the allocation below.
+    const PalRect& c = r->crop;
+    if (c.x < 0 || c.y < 0 || c.w < 0 || c.h < 0) return false;
     if (base >= 0 && end >= base && replay(r, base, end)) {
+        if ((int64_t)c.x + c.w > r->screenW || (int64_t)c.y + c.h > r->screenH) return false;
         view->origin = r->screen.data() + ((size_t)r->crop.y * (size_t)r->screenW + (size_t)r->crop.x) * 3;
         view->stride = (size_t)r->screenW * 3;
         return true;

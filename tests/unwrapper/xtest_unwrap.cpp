@@ -92,7 +92,6 @@ protected:
         child = fork();
         if (child == 0) {
             if (chdir("/") != 0) _exit(126);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             if (freopen((dir + "/console.txt").c_str(), "w", stdout) == nullptr) _exit(126);
             if (packageOnly)
                 execl(exe.c_str(), exe.c_str(), "-p", (char*)nullptr);
