@@ -96,6 +96,10 @@ extern int gpal_WinMode;                     // mode of the open window
 extern int gpal_TestMode;                    // 1 while a test drives a windowless screen
 extern int gpal_TestModifierHeld;            // test stand-in for Control/Command at a press
 
+// Called by the binding's new thread before it runs its function: waits while
+// a test holds the workers (pal_TestHoldWorkers).
+void pal_WorkerStartGate();
+
 // ---------------------------------------------------------------- binding hooks
 
 // Full path of the running program into out (size bytes); 0, or -1 when it

@@ -39,3 +39,12 @@ void pal_TimerSetClock(int64_t (*nowMs)());
 // Delivers the ticks due by the timers' clock through the dispatch; returns
 // how many ticks were dispatched.
 int pal_TestFireDueTimers();
+
+// Holds worker threads at their start: with hold 1, every pal_BeginThread
+// from then on starts a thread that waits before it runs its function; hold
+// 0 lets the waiting ones and all later ones run. A test can so look at a
+// screen while its worker surely has not begun, whatever the machine's load.
+void pal_TestHoldWorkers(int hold);
+
+// How many begun workers are waiting to run.
+int pal_TestHeldWorkers();

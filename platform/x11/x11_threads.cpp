@@ -1,5 +1,6 @@
 // Worker threads: started without arguments, detached, never joined.
 #include "platform/pal.h"
+#include "platform/pal_internal.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -12,6 +13,7 @@ void* threadTrampoline(void* arg)
 {
     void (*function)() = *static_cast<void (**)()>(arg);
     free(arg);
+    pal_WorkerStartGate();
     function();
     return nullptr;
 }

@@ -36,6 +36,10 @@ std::vector<unsigned char> pkgTestRead(const std::string& path)
 
 bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes)
 {
+    // A fresh file, not the old one cut short: ext4 flushes a file cut to
+    // nothing and written again at its close, which makes loops of rewrites
+    // crawl on a busy disk.
+    remove(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
     return (bool)out;

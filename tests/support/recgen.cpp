@@ -139,6 +139,11 @@ std::vector<unsigned char> recgenPicture(const GenRecording& g, int n)
 
 bool recgenWriteBytes(const std::vector<unsigned char>& bytes, const std::string& path)
 {
+    // A fresh file rather than the old one cut short: on ext4 a file cut to
+    // nothing and written again is flushed to the disk at its close, which
+    // on a busy machine makes a loop of thousands of small writes take
+    // minutes.
+    remove(path.c_str());
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
