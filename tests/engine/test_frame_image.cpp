@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -200,6 +201,22 @@ TEST(FrameImage, FileFailuresAreReported) {
         ASSERT_EQ(symlink("/dev/full", (link + ".part").c_str()), 0);
         EXPECT_EQ(outputPNGfileOrEncode(link.c_str(), 0, pixels, 2, 2), DEMO_PNG_WRITE_FAILED);
         EXPECT_NE(access(link.c_str(), F_OK), 0);
+    }
+}
+
+// Every remainder of the input length modulo three, with its padding, and
+// nothing written past the room asked for.
+TEST(FrameImage, Base64KnownAnswers) {
+    const char* const want[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "Zm9vYmE="};
+    const unsigned char* input = reinterpret_cast<const unsigned char*>("foobar");
+    for (size_t n = 0; n < 6; n++) {
+        SCOPED_TRACE(n);
+        const size_t room = demoBase64Length(n);
+        ASSERT_EQ(room, strlen(want[n]) + 1);
+        std::vector<char> text(room + 4, '#');
+        demoBase64Encode(input, n, text.data());
+        EXPECT_STREQ(text.data(), want[n]);
+        EXPECT_EQ(std::string(text.data() + room, 4), "####");
     }
 }
 
