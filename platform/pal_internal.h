@@ -116,6 +116,10 @@ extern int gpal_TestModifierHeld;            // test stand-in for Control/Comman
 extern std::atomic<int> gpal_TestThreadStartFailures;  // pal_BeginThread calls still to refuse
 bool pal_TestThreadStartRefused();           // takes one of them: true when this start must fail
 
+// Called by the binding's new thread before it runs its function: waits while
+// a test holds the workers (pal_TestHoldWorkers).
+void pal_WorkerStartGate();
+
 // ---------------------------------------------------------------- binding hooks
 
 // Full path of the running program into out (size bytes); 0, or -1 when it

@@ -44,3 +44,12 @@ int pal_TestFireDueTimers();
 // The next count pal_BeginThread calls start nothing and answer -1, as when
 // the system has no thread left to give.
 void pal_TestFailThreadStarts(int count);
+
+// Holds worker threads at their start: with hold 1, every pal_BeginThread
+// from then on starts a thread that waits before it runs its function; hold
+// 0 lets the waiting ones and all later ones run. A test can so look at a
+// screen while its worker surely has not begun, whatever the machine's load.
+void pal_TestHoldWorkers(int hold);
+
+// How many begun workers are waiting to run.
+int pal_TestHeldWorkers();

@@ -1,6 +1,8 @@
 // Test hooks: a windowless screen driven through the same dispatch as the
 // real event loop.
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "platform/pal.h"
 #include "platform/pal_internal.h"
@@ -78,4 +80,32 @@ void pal_TestDetach() {
     gpal_CurrentEventHandler = nullptr;
     gpal_TestMode = 0;
     gpal_TestModifierHeld = 0;
+}
+
+namespace {
+std::mutex sGateLock;
+std::condition_variable sGateOpened;
+bool sGateHeld = false;
+int sGateWaiting = 0;
+}  // namespace
+
+void pal_TestHoldWorkers(int hold) {
+    {
+        std::lock_guard<std::mutex> lock(sGateLock);
+        sGateHeld = hold != 0;
+    }
+    if (!hold) sGateOpened.notify_all();
+}
+
+int pal_TestHeldWorkers() {
+    std::lock_guard<std::mutex> lock(sGateLock);
+    return sGateWaiting;
+}
+
+void pal_WorkerStartGate() {
+    std::unique_lock<std::mutex> lock(sGateLock);
+    if (!sGateHeld) return;
+    sGateWaiting++;
+    sGateOpened.wait(lock, [] { return !sGateHeld; });
+    sGateWaiting--;
 }

@@ -13,6 +13,7 @@ void* threadTrampoline(void* arg)
 {
     void (*function)() = *static_cast<void (**)()>(arg);
     free(arg);
+    pal_WorkerStartGate();
     function();
     return nullptr;
 }

@@ -2,6 +2,7 @@
 // into real pixel buffers; text widths come from the pinned font at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,6 +184,33 @@ TEST_F(Guides, NotePlacedWhereTheFrameSays) {
     EXPECT_EQ(gNoteRect[3], 20);
     EXPECT_EQ(pixelAt(1, 251, 0), 0xF4F899);
     EXPECT_EQ(pixelAt(1, 249, 5), 0x000000);
+}
+
+// A note running past the right and bottom edges is drawn up to the last
+// column and row and not a pixel further: the next row's first columns, and
+// (under the address sanitizer) the bytes past the buffer's end, stay as
+// they were.
+TEST_F(Guides, NoteClippedAtTheRightAndBottomEdges) {
+    const int W = 300, H = 200;
+    const struct {
+        int x, y;
+    } places[] = {{W - 20, H - 10}, {W - 1, H - 1}, {W - 30, 50}, {40, H - 5}};
+    for (const auto& at : places) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        frameBuffer(W, H);
+        gFrameData[1].noteText = demoStoreNewTextValue("Note");
+        gFrameData[1].noteX = at.x;
+        gFrameData[1].noteY = at.y;
+        demoDrawSpeakerNotes(1);
+        demoDeleteTextValue((int)gFrameData[1].noteText);
+        EXPECT_NE(pixelAt(1, std::min(at.x + 2, W - 1), std::min(at.y + 2, H - 1)), kBackground);
+        int touched = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < 8; x++)
+                if (x < at.x - 6 && pixelAt(1, x, y) != kBackground) touched++;
+        EXPECT_EQ(touched, 0) << "pixels left of the note's shadow changed";
+        pal_DestroyWinBuff(1);
+    }
 }
 
 TEST_F(Guides, NoteWithMoreLinesThanTheRoomIsCut) {

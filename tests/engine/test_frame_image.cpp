@@ -213,6 +213,22 @@ TEST(FrameImage, FileFailuresAreReported) {
     }
 }
 
+// Every remainder of the input length modulo three, with its padding, and
+// nothing written past the room asked for.
+TEST(FrameImage, Base64KnownAnswers) {
+    const char* const want[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "Zm9vYmE="};
+    const unsigned char* input = reinterpret_cast<const unsigned char*>("foobar");
+    for (size_t n = 0; n < 6; n++) {
+        SCOPED_TRACE(n);
+        const size_t room = demoBase64Length(n);
+        ASSERT_EQ(room, strlen(want[n]) + 1);
+        std::vector<char> text(room + 4, '#');
+        demoBase64Encode(input, n, text.data());
+        EXPECT_STREQ(text.data(), want[n]);
+        EXPECT_EQ(std::string(text.data() + room, 4), "####");
+    }
+}
+
 TEST(FrameImage, Base64Alphabet) {
     const struct {
         int value;

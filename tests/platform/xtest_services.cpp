@@ -383,21 +383,30 @@ TEST_F(XServices, ClipboardRoundTripsWithAnotherClient)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
-        std::string cmd = std::string("printf '") + c.given +
-                          "' | xclip -selection clipboard -loops 1 -i";
+        // A read of nothing may or may not ask the owner: xclip then serves
+        // two requests, or leaves when the empty text below takes the
+        // selection from it.
+        std::string cmd = std::string("printf '") + c.given + "' | xclip -selection clipboard -loops " +
+                          (c.size == 0 ? "2" : "1") + " -i";
         ASSERT_EQ(system(cmd.c_str()), 0);
         std::string expected = run(std::string("printf '") + c.expected + "'");
         char out[64];
         memset(out, '#', sizeof out);
-        // xclip claims the selection in the background: ask until it is there.
-        auto until = Clock::now() + std::chrono::seconds(3);
+        // xclip claims the selection in the background: ask until it is
+        // there (for a read of nothing, with a read of everything first).
+        auto until = Clock::now() + std::chrono::seconds(10);
+        if (c.size == 0) {
+            char all[64];
+            do {
+                pal_GetClipboardText(all, 50);
+            } while (strcmp(all, "xyz") != 0 && Clock::now() < until);
+            EXPECT_STREQ(all, "xyz");
+        }
         do {
             pal_GetClipboardText(out, c.size);
         } while (c.size > 0 && expected != out && Clock::now() < until);
         EXPECT_EQ(std::string(out), expected);
         EXPECT_EQ(out[c.size + 1], '#');
-        if (c.size == 0)
-            pal_GetClipboardText(out, 50);   // serve xclip its one request
     }
     pal_PutClipboardText("");
     pal_GetClipboardText(buf, 63);

@@ -136,14 +136,18 @@ protected:
 };
 
 TEST_F(XWindow, EachModeOpensAtItsPlaceAndSize) {
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(xScreenSize(&sw, &sh));
+    // Centred on the screen (no window manager: the whole screen is usable),
+    // a title bar's height above the middle.
+    const int cx = (sw - 300) / 2, cy = (sh - 200 - 22) / 2;
     struct {
         int mode, x, y, w, h;
         XWinGeometry content;
         PalRect frame;   // as pal_GetPalWindowRect reports it
     } cases[] = {
         {1, 100, 50, 300, 200, {100, 72, 300, 200}, {99, 50, 302, 223}},
-        // centred on the 1920 x 1080 screen (no window manager: the whole screen)
-        {15, -1, -1, 300, 200, {810, 429, 300, 200}, {810, 429, 300, 200}},
+        {15, -1, -1, 300, 200, {cx, cy, 300, 200}, {cx, cy, 300, 200}},
         {16, 200, 100, 320, 240, {200, 122, 320, 240}, {200, 122, 320, 240}},
     };
     for (const auto& c : cases) {

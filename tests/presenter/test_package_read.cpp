@@ -594,6 +594,35 @@ TEST_F(PackageRead, SectionSizesThatDisagreeAreRefused) {
     gDemoPackageOffsetBytes[0] = 0;
 }
 
+// A header string fills its slot at most up to one byte short of it: the
+// terminator takes the last byte, so a string as long as the slot is damage.
+TEST_F(PackageRead, HeaderStringsEndWithinTheirSlot) {
+    const int kSlot = 8;
+    Bytes p = pkg;
+    putEntry(p, 0, 15, 0, 0);   // a string at the package's start: its magic
+    const struct {
+        int32_t length;
+        int end;
+    } cases[] = {{kSlot - 1, 3}, {kSlot, 0}, {kSlot + 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        putEntry(p, 0, 15, 1, c.length);
+        ASSERT_TRUE(pkgTestWrite(pkgPath, p));
+        remove((dir + "/alerts.log").c_str());
+        const std::string path = pkgPath;
+        EXPECT_EQ(inChild([&] {
+                      char slot[kSlot + 4];
+                      memset(slot, '#', sizeof slot);
+                      if (getPkgValue(path.c_str(), 0, 15, 0, slot, kSlot) != c.length) _exit(4);
+                      if (memcmp(slot, "VTpkg_v04_", (size_t)c.length) != 0 || slot[c.length] != 0) _exit(5);
+                      for (int k = c.length + 1; k < kSlot + 4; k++)
+                          if (slot[k] != '#') _exit(6);
+                  }),
+                  c.end);
+        EXPECT_EQ(pkgTestAlerts().size(), c.end == 0 ? 1u : 0u);
+    }
+}
+
 // Whatever the damage, the presenter's reading ends in an alert or in a
 // readable demo: never in a crash or a read outside its buffers.
 TEST_F(PackageRead, DamagedPackagesNeverCrash) {

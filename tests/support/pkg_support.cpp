@@ -36,9 +36,22 @@ std::vector<unsigned char> pkgTestRead(const std::string& path)
 
 bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-    return (bool)out;
+    // A fresh file, not the old one cut short: ext4 flushes a file cut to
+    // nothing and written again at its close, which makes loops of rewrites
+    // crawl on a busy disk. The old file's permissions stay (a program
+    // rewritten stays a program).
+    std::error_code ec;
+    const fs::file_status old = fs::status(path, ec);
+    remove(path.c_str());
+    bool ok;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        out.close();
+        ok = (bool)out;
+    }
+    if (ok && fs::is_regular_file(old)) fs::permissions(path, old.permissions(), ec);
+    return ok;
 }
 
 bool pkgTestExists(const std::string& path)

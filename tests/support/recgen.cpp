@@ -2,6 +2,8 @@
 // step to an in-memory picture so the expected picture of each record is known.
 #include "recgen.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -139,10 +141,19 @@ std::vector<unsigned char> recgenPicture(const GenRecording& g, int n)
 
 bool recgenWriteBytes(const std::vector<unsigned char>& bytes, const std::string& path)
 {
+    // A fresh file rather than the old one cut short: on ext4 a file cut to
+    // nothing and written again is flushed to the disk at its close, which
+    // on a busy machine makes a loop of thousands of small writes take
+    // minutes. The old file's permissions stay.
+    struct stat old;
+    const bool existed = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    remove(path.c_str());
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    ok = fclose(f) == 0 && ok;
+    if (ok && existed) chmod(path.c_str(), old.st_mode & 07777);
+    return ok;
 }
 
 bool recgenWriteFile(const GenRecording& g, const std::string& path)

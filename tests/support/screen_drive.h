@@ -12,6 +12,24 @@
 #include <string>
 
 #include "platform/pal.h"
+#include "platform/pal_test.h"
+
+// While one lives, every worker thread begun waits at its start; release()
+// or the end of its scope lets them run. A screen's state "while its worker
+// runs" can so be looked at on any machine, however loaded.
+//
+//   WorkersHeld held;
+//   screenPress(700, 248);           // starts the worker, which waits
+//   EXPECT_EQ(screenHit(700, 248), "");
+//   held.release();
+class WorkersHeld {
+public:
+    WorkersHeld() { pal_TestHoldWorkers(1); }
+    ~WorkersHeld() { pal_TestHoldWorkers(0); }
+    WorkersHeld(const WorkersHeld&) = delete;
+    WorkersHeld& operator=(const WorkersHeld&) = delete;
+    void release() { pal_TestHoldWorkers(0); }
+};
 
 void screenPress(int x, int y);
 // One tick of timer 1 through the dispatch; the handler's answer.

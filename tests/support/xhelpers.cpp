@@ -35,6 +35,15 @@ bool xDisplayAvailable() {
     return name && *name && helperDisplay() != nullptr;
 }
 
+bool xScreenSize(int* width, int* height) {
+    Display* d = helperDisplay();
+    if (!d) return false;
+    std::lock_guard<std::mutex> hold(sLock);
+    *width = DisplayWidth(d, DefaultScreen(d));
+    *height = DisplayHeight(d, DefaultScreen(d));
+    return true;
+}
+
 int xdo(const std::string& args) {
     std::string cmd = "xdotool " + args + " 2>&1";
     std::string out;

@@ -13,6 +13,9 @@ struct _XGC;
 // True when DISPLAY is set and the server answers (xtests skip otherwise).
 bool xDisplayAvailable();
 
+// The default screen's size in pixels (false without a display).
+bool xScreenSize(int* width, int* height);
+
 // Runs "xdotool <args>" and returns its exit status.
 int xdo(const std::string& args);
 // Runs a shell command and returns what it printed.

@@ -202,7 +202,8 @@ void checkWithoutWindow()
     CHECK_TEXT(std::string(tiny), std::string(""));
 
     CHECK_EQ(pal_BeginThread(threadBody), 0);
-    for (int i = 0; i < 200 && !gThreadRan; i++)
+    // A deadline for a hang, not a measure: a loaded machine may take long.
+    for (int i = 0; i < 6000 && !gThreadRan; i++)
         Sleep(5);
     CHECK_EQ(gThreadRan.load(), 1);
 
@@ -349,7 +350,7 @@ void checkScreenAndWindow()
     CHECK_EQ(pal_SetTimer(6, 100, 1), -1);
     CHECK_TEXT(lastAlert(), std::string("Bad Timer Number\tTimer number must be 1 to 5"));
     CHECK_EQ(pal_Alert(0, "Header", "Body"), 0);
-    for (int i = 0; i < 200 && gpal_AlertShowing; i++)
+    for (int i = 0; i < 6000 && gpal_AlertShowing; i++)
         Sleep(5);
     CHECK_EQ(gpal_AlertShowing.load(), 0);
     CHECK_TEXT(lastAlert(), std::string("Header\tBody"));
@@ -357,11 +358,12 @@ void checkScreenAndWindow()
 
 void checkSyntheticInput()
 {
-    int spot[2] = {1900, 1000};
+    // Near the bottom right corner of whatever screen this is.
+    int spot[2] = {GetSystemMetrics(SM_CXSCREEN) - 20, GetSystemMetrics(SM_CYSCREEN) - 80};
     pal_GetOrSetCursorPos(83, spot);
     int back[2] = {0, 0};
     pal_GetOrSetCursorPos(0, back);
-    CHECK_TRUE(back[0] == 1900 && back[1] == 1000);
+    CHECK_TRUE(back[0] == spot[0] && back[1] == spot[1]);
     DWORD t0 = GetTickCount();
     pal_ClickMouse(2);
     CHECK_TRUE(GetTickCount() - t0 >= 140);

@@ -36,7 +36,9 @@ std::vector<std::string> gTitles;
 int64_t fakeNow() { return gNowMs; }
 int stillGrab(unsigned char* dst, const int size[2]) {
     if (size[0] != kW || size[1] != kH) return -1;
-    for (int i = 0; i < kW * kH * 3; i++) dst[i] = (unsigned char)i;
+    // Not the bytes 0, 1, 2, ... : an optimiser keeps such a run as a
+    // constant, and a program holding the payload marker is refused.
+    for (int i = 0; i < kW * kH * 3; i++) dst[i] = (unsigned char)(i * 5 + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
 }
@@ -61,7 +63,7 @@ void realTime(int64_t out[2]) {
 }
 
 bool waitFor(const std::function<bool()>& cond) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

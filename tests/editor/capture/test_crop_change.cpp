@@ -8,6 +8,7 @@
 #include "abstract_fixture.h"
 #include "editor/capture/crop_change.h"
 #include "platform/pal_test.h"
+#include "support/screen_drive.h"
 
 using namespace abstractfix;
 
@@ -193,10 +194,14 @@ TEST_F(CropChange, DragScreenButtonsChooseWhatTheAbstractionDoes) {
     ASSERT_TRUE(afterWorker());
     EXPECT_EQ(crop(), (std::vector<int>{0, 0, kW, kH}));
 
-    // Reset: guessed afresh.
+    // Reset: guessed afresh. The worker that guesses waits until the
+    // screen's own request for a fresh guess has been seen.
     openDragScreen();
+    WorkersHeld held;
     ASSERT_EQ(press("Reset"), 1);
     EXPECT_EQ(gFrameSize[0], -1);
+    EXPECT_TRUE(screenWaitFor([] { return pal_TestHeldWorkers() == 1; }, 20000));
+    held.release();
     ASSERT_TRUE(afterWorker());
     EXPECT_EQ(crop(), std::vector<int>(kGuess, kGuess + 4));
 }
@@ -264,11 +269,12 @@ TEST_F(CropChange, ViewsMagnifyBothCornersBlackOutsideTheScreen) {
     EXPECT_TRUE(black(2, 0, 29));
     EXPECT_TRUE(same(3, 99, 99, 189, 139));
 
-    // Cancel: buffers gone, the crop guessed again (the worker that screen 30
-    // starts at once guesses it only when Cancel forgot the screen size; the
-    // size itself may already be read back by the time Cancel returns).
+    // Cancel: buffers gone, the crop guessed again.
+    WorkersHeld held;
     ASSERT_EQ(press("Cancel"), 1);
     for (int b = 1; b <= 3; b++) EXPECT_EQ(gpal_ImageBuffBits[b], nullptr) << b;
+    EXPECT_EQ(gFrameSize[0], -1);
+    held.release();
     ASSERT_TRUE(afterWorker());
     EXPECT_EQ(crop(), std::vector<int>(kGuess, kGuess + 4));
 }

@@ -119,14 +119,16 @@ TEST_F(NameScreen, OkAfterTheAbstractionCreatesTheDemoAtOnce)
 TEST_F(NameScreen, OkWhileTheAbstractionRunsWaitsForIt)
 {
     loadCapture(120);
+    WorkersHeld held;   // the abstraction has surely not ended when OK comes
     pal_TestAttachHandler(900, 600, abstractScreenHandler2);
     screenType(670, 245, "Early");
     screenPress(700, 248);
-    if (gpal_CurrentEventHandler == abstractScreenHandler2) {
-        EXPECT_EQ(screenHit(700, 248), "") << "the tips replace the field and the button";
-    } else {
-        ADD_FAILURE() << "the abstraction ended before OK; the waiting path was not taken";
-    }
+    EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2);
+    EXPECT_EQ(screenHit(700, 248), "") << "the tips replace the field and the button";
+    EXPECT_EQ(screenTick(), PAL_REDRAW);
+    EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2) << "waits for the abstraction";
+    EXPECT_STREQ(gCurrDemoName, "Early");
+    held.release();
     ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 60000));
     expectCreated("Early");
 }

@@ -11,7 +11,6 @@
 #include "editor/edit/editor_help.h"
 #include "editor/edit/instruction_text.h"
 #include "support/demo_checker.h"
-#include "support/exit_guard.h"
 
 namespace {
 
@@ -343,7 +342,6 @@ TEST_F(EditorWindow, SaveAndExitSavesThenLeaves) {
 // The close box asks about unsaved edits as "Exit" does, in the editor and
 // in the note and frame-name screens, whose typed text counts as an edit.
 TEST_F(EditorWindow, CloseBoxWithUnsavedEditsAsksAsExitDoes) {
-    ExitGuard guard;
     start();
     key(RIGHT);
     key('H');   // frame 3 hidden
@@ -368,7 +366,6 @@ TEST_F(EditorWindow, CloseBoxWithUnsavedEditsAsksAsExitDoes) {
 }
 
 TEST_F(EditorWindow, CloseBoxInTheNoteAndNameScreensKeepsWhatWasTyped) {
-    ExitGuard guard;
     const struct {
         const char* open;     // the editor's button
         const char* field;

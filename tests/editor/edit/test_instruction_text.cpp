@@ -101,6 +101,9 @@ TEST_F(InstructionText, ReadingLinesGivesRecordsOrTheirErrorCodes) {
         {"120,73,267 L", INSTR_ERR_FEW_COMMAS, none},
         {"1,2,3,4,5 L", INSTR_ERR_FOURTH_COMMA, none},
         {"267,73,99,97 L", INSTR_ERR_EMPTY_RECT, none},
+        {"10,73,10,97 L", INSTR_ERR_EMPTY_RECT, none},        // left equal to right
+        {"10,73,20,73 L", INSTR_ERR_EMPTY_RECT, none},        // top equal to bottom
+        {"10,73,11,74 L", 1, rec(1, 'L', -1, 10, 73, 11, 74)},
         {"120, 73, 267, 97 L", INSTR_ERR_EMPTY_RECT, none},   // the blank makes bottom 0
         {"10,73,267,-97 L", INSTR_ERR_EMPTY_RECT, none},      // so does a sign
         {"L120,73,267,97", 1, rec(1, 'L', -1, 0, 73, 267, 97)},

@@ -14,7 +14,6 @@
 #include "library_fixture.h"
 #include "support/screen_drive.h"
 #include "support/unremovable.h"
-#include "support/exit_guard.h"
 
 using namespace libtest;
 
@@ -185,7 +184,6 @@ TEST_F(Actions, DeleteAsksFirstAndRemovesOnlyThatDemo)
 // home list shows only what is really there (no longer a demo).
 TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
 {
-    ExitGuard guard;
     makeDemo("Stuck", 3, 32, 24, 5);
     makeDemo("Other", 3, 32, 24, 6);
     const std::string stuck = demoFile("Stuck", ".DMD");

@@ -13,7 +13,6 @@
 #include "editor/screens.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
-#include "support/exit_guard.h"
 
 using namespace libtest;
 
@@ -182,7 +181,6 @@ TEST_F(Paste, TheScreenGoesHomeWhenTheWorkerFails)
 // name. It is refused with the numbers before anything is written.
 TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
 {
-    ExitGuard guard;
     makeDemos();
     ASSERT_TRUE(loadDemo("Source"));
     ASSERT_EQ(hideFrameAndRemoveInstructions(-1, 2).index, 2);

@@ -74,8 +74,14 @@ std::vector<Bytes> pictures(const std::string& html, unsigned* w, unsigned* h)
         const size_t from = at + mark.size();
         Bytes png = base64Decode(html.substr(from, html.find('"', from) - from));
         unsigned char* px = nullptr;
-        EXPECT_EQ(lodepng_decode32(&px, w, h, png.data(), png.size()), 0u);
-        out.emplace_back(px, px + (size_t)*w * *h * 4);
+        const unsigned error = lodepng_decode32(&px, w, h, png.data(), png.size());
+        EXPECT_EQ(error, 0u) << "picture " << out.size();
+        // A picture that does not decode has no pixels to read.
+        if (error != 0 || px == nullptr) {
+            out.emplace_back();
+        } else {
+            out.emplace_back(px, px + (size_t)*w * *h * 4);
+        }
         free(px);
     }
     return out;

@@ -211,12 +211,16 @@ TEST_F(PackageScreens, OkDuringThePreparationWaitsForIt)
 {
     heavyDemo(dir, "Heavy");
     openStartScreen("Heavy");
+    WorkersHeld held;   // the preparation surely runs when OK comes
     screenPress(800, 520);
     screenPress(440, 460);  // "OK" at once
     EXPECT_EQ(gpal_CurrentEventHandler, packageStep1Handler);
     EXPECT_EQ(screenHit(440, 460), "") << "the fields and buttons are gone";
     EXPECT_EQ(screenHit(440, 580), "");
-    EXPECT_TRUE(gPackageWorkerRunning == 1 || gPackageStepNumber < 3) << "the preparation was still running";
+    EXPECT_EQ(gPackageWorkerRunning.load(), 1);
+    screenTick();
+    EXPECT_EQ(gpal_CurrentEventHandler, packageStep1Handler) << "waits for the preparation";
+    held.release();
     ASSERT_TRUE(screenTickUntil(packageStep2Handler, 60000));
     ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 60000));
     screenTick();
@@ -229,8 +233,12 @@ TEST_F(PackageScreens, CancelStopsTheWorkerAndReturnsToTheStartScreen)
     heavyDemo(dir, "Heavy");
     const int frames = gFrameCount;
     openStartScreen("Heavy");
+    WorkersHeld held;   // Cancel comes while the preparation runs
     screenPress(800, 520);
     screenPress(440, 580);  // "Cancel"
+    screenTick();
+    EXPECT_EQ(gpal_CurrentEventHandler, packageStep1Handler) << "waits for the worker to stop";
+    held.release();
     ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 60000));
     EXPECT_EQ(gPackageWorkerRunning.load(), 0) << "the start screen reloads only after the worker stopped";
     EXPECT_EQ(gBackgroundThreadKillFlag.load(), 0);

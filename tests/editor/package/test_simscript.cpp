@@ -26,7 +26,6 @@
 #include "support/package_screen_test.h"
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
-#include "support/exit_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -311,7 +310,6 @@ TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
 // demo in the tables and on disk is the one it was.
 TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
 {
-    ExitGuard guard;
     writeDistinctDemo(5);
     gInstrData[gInstrCount++] = {0, -1, 'L', 1, 1, 5, 5};
     gFrameData[1].noteText = demoStoreNewTextValue("kept");
@@ -358,7 +356,6 @@ TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
 // script refuses it whole rather than saving a demo without them.
 TEST_F(SimScript, FramesReachedOnlyByAMouseoverAreExportedAndNeverDroppedByTheImport)
 {
-    ExitGuard guard;
     const struct {
         const char* what;
         std::vector<InstrRecord> instrs;
