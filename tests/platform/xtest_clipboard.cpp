@@ -40,6 +40,7 @@ pid_t startCopyingProgram(const std::string& text) {
     if (child == 0) {
         setenv(kChildTextVar, text.c_str(), 1);
         unsetenv("GTEST_PREMATURE_EXIT_FILE");
+        setenv("VT_TEST_ENDS_BY_EXIT", "1", 1);
         execl("/proc/self/exe", "clipboard-child", "--gtest_filter=ClipboardChild.CopiesAndEnds",
               (char*)nullptr);
         _exit(127);

@@ -29,6 +29,8 @@ class RunningTestNamer : public ::testing::EmptyTestEventListener {
 void failAnEarlyEnd() {
     if (sFinished.load() || getpid() != sGuardedProcess || ::testing::internal::InDeathTestChild())
         return;
+    // A run that a test starts as a program of its own, to watch it end.
+    if (getenv("VT_TEST_ENDS_BY_EXIT") != nullptr) return;
     fflush(stdout);
     fprintf(stderr, "\nFAILED: the test program ended before its tests finished%s%s\n",
             sRunningTest[0] ? ", during " : "", sRunningTest);

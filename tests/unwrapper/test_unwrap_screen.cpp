@@ -43,14 +43,26 @@ protected:
         pal_InitPAL();
         dir = demoTestDir("unwrap_screen");
         pkgTestUseAlertLog(dir);
-        // Three rows of four pixels: row 0 raw, row 1 a copy of it, row 2 all new.
-        Bytes compr;
-        for (int i = 0; i < 12; i++) compr.push_back((unsigned char)i);
-        for (unsigned char b : {0, 0, 0, 0x00}) compr.push_back(b);
-        for (unsigned char b : {0, 0, 1, 0xF0}) compr.push_back(b);
-        for (int i = 0; i < 12; i++) compr.push_back((unsigned char)(100 + i));
-        pkgTestWrite(dir + "/Demo MacOSX", pkgTestWrapped(Bytes(200, 'p'), {{'h'}, {1, 2}, compr, {0xFE}, {'i'}, {'k'}},
-                                                          4, 3, "Screen Demo"));
+        pkgTestMakeSystemFiles(dir);
+        // A small demo's pieces as packaging writes them: the unwrapper
+        // checks them against their header before it writes anything.
+        DemoWriterOptions opt;
+        opt.frames = 3;
+        opt.width = 24;
+        opt.height = 18;
+        opt.seed = 3;
+        WrittenDemo demo;
+        ASSERT_TRUE(demoWrite(dir, "Screen", opt, &demo));
+        snprintf(gPackageName, sizeof gPackageName, "Screen Demo");
+        snprintf(gPackageNotes, sizeof gPackageNotes, "Notes");
+        ASSERT_TRUE(pkgTestWritePieceFiles());
+        std::vector<Bytes> pieces;
+        for (const char* piece : {"tmpHeadDat.tmp", "tmpLinesDat.tmp", "tmpStackCompr.tmp", "tmpFlowDat.tmp"})
+            pieces.push_back(pkgTestRead(demo.folder + piece));
+        pieces.push_back({'i'});
+        pieces.push_back({'k'});
+        pkgTestWrite(dir + "/Demo MacOSX", pkgTestWrapped(Bytes(200, 'p'), pieces, (uint32_t)gCropSize[2],
+                                                          (uint32_t)gCropSize[3], "Screen Demo"));
         snprintf(gpal_ExePath, sizeof gpal_ExePath, "%s/Demo MacOSX", dir.c_str());
         gVTPonlyFlag = 1;
         // The init event starts the worker; wait for it before looking.
