@@ -37,31 +37,44 @@ int64_t truncOrRecord(int rc)
     return rc == REC_ERR_TRUNC_HEADER || rc == REC_END ? REBUILD_ERR_TRUNCATED : REBUILD_ERR_RECORD;
 }
 
+// One step of the walk over the records from start through end: the
+// header of the next record (none to read for the first, whose header the
+// caller has read), checked against the screen and the file's size. 1 with
+// rec and pos (where its pixels start) filled, 0 past end, or a code.
+int64_t nextRecord(FILE* f, int64_t size, int64_t end, bool first, CaptureRecord* rec,
+                   const RebuildCodes& codes, int64_t* result, int64_t* pos)
+{
+    const int64_t W = rec->screenW, H = rec->screenH;
+    if (!first) {
+        char line[REC_LINE_MAX + 1];
+        int64_t p = ftello(f);
+        if (p < 0) return codes.position;
+        if (p > end) return 0;
+        int rc = recReadHeader(f, rec, line);
+        if (rc != REC_OK) return truncOrRecord(rc);
+        if (rec->screenW != W || rec->screenH != H || !recRectInsideScreen(rec, W, H))
+            return REBUILD_ERR_RECORD;
+        if (recIsFull(rec, W, H)) *result = p;
+    }
+    *pos = ftello(f);
+    if (*pos < 0) return codes.position;
+    if (recPixelBytes(rec) > size - *pos) return REBUILD_ERR_TRUNCATED;
+    return 1;
+}
+
 // Every record from the one just read (at start) through end, replayed in
 // file order, each one whole. Returns 0 or a code; *result the last full record.
 int64_t replayEveryRecord(FILE* f, int64_t size, int64_t start, int64_t end, CaptureRecord rec,
                           bool wantPixels, unsigned char* bits, const RebuildCodes& codes, int64_t* result)
 {
-    const int64_t W = rec.screenW, H = rec.screenH;
-    char line[REC_LINE_MAX + 1];
+    const int64_t W = rec.screenW;
     *result = start;
-    bool first = true;
-    for (;;) {
-        if (!first) {
-            int64_t p = ftello(f);
-            if (p < 0) return codes.position;
-            if (p > end) break;
-            int rc = recReadHeader(f, &rec, line);
-            if (rc != REC_OK) return truncOrRecord(rc);
-            if (rec.screenW != W || rec.screenH != H || !recRectInsideScreen(&rec, W, H))
-                return REBUILD_ERR_RECORD;
-            if (recIsFull(&rec, W, H)) *result = p;
-        }
-        first = false;
+    for (bool first = true;; first = false) {
+        int64_t pos;
+        int64_t step = nextRecord(f, size, end, first, &rec, codes, result, &pos);
+        if (step < 0) return step;
+        if (step == 0) break;
         int64_t block = recPixelBytes(&rec);
-        int64_t pos = ftello(f);
-        if (pos < 0) return codes.position;
-        if (block > size - pos) return REBUILD_ERR_TRUNCATED;
         if (!wantPixels) {
             if (fseeko(f, block, SEEK_CUR) != 0) return codes.position;
             continue;
@@ -92,27 +105,15 @@ int64_t replayCoveredRows(FILE* f, int64_t size, int64_t start, int64_t end, Cap
                           bool wantPixels, unsigned char* bits, const RebuildCodes& codes,
                           const PalRect* area, int64_t* result)
 {
-    const int64_t W = rec.screenW, H = rec.screenH;
-    char line[REC_LINE_MAX + 1];
+    const int64_t W = rec.screenW;
     std::vector<CoverRecord> recs;
     *result = start;
-    bool first = true;
-    for (;;) {
-        if (!first) {
-            int64_t p = ftello(f);
-            if (p < 0) return codes.position;
-            if (p > end) break;
-            int rc = recReadHeader(f, &rec, line);
-            if (rc != REC_OK) return truncOrRecord(rc);
-            if (rec.screenW != W || rec.screenH != H || !recRectInsideScreen(&rec, W, H))
-                return REBUILD_ERR_RECORD;
-            if (recIsFull(&rec, W, H)) *result = p;
-        }
-        first = false;
+    for (bool first = true;; first = false) {
+        int64_t pos;
+        int64_t step = nextRecord(f, size, end, first, &rec, codes, result, &pos);
+        if (step < 0) return step;
+        if (step == 0) break;
         int64_t block = recPixelBytes(&rec);
-        int64_t pos = ftello(f);
-        if (pos < 0) return codes.position;
-        if (block > size - pos) return REBUILD_ERR_TRUNCATED;
         if (wantPixels) recs.push_back(CoverRecord{pos, rec.x, rec.y, rec.w, rec.h, -1, -1});
         if (fseeko(f, block, SEEK_CUR) != 0) return codes.position;
     }

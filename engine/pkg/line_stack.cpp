@@ -307,29 +307,38 @@ bool writeRecord(FILE* out, const unsigned char* cur, const unsigned char* ref, 
 
 namespace {
 
+// The stack (whole rows of width pixels) opened for reading and the output
+// for writing; 0, or a code with nothing left open.
+int openStackAndOutput(const char* stackPath, const char* outPath, int width, FILE** in, FILE** out,
+                       int64_t* size)
+{
+    *in = fopen(stackPath, "rb");
+    if (*in == nullptr) return LS_ERR_OPEN;
+    const size_t rb = (size_t)width * 3;
+    *size = pkgSeek(*in, 0, SEEK_END) == 0 ? pkgTell(*in) : -1;
+    int code = 0;
+    if (*size < 0 || pkgSeek(*in, 0, SEEK_SET) != 0)
+        code = LS_ERR_SHORT;
+    else if (*size % (int64_t)rb != 0)
+        code = LS_ERR_RECORD;
+    else if ((*out = fopen(outPath, "wb")) == nullptr)
+        code = LS_ERR_WRITE;
+    if (code != 0) fclose(*in);
+    return code;
+}
+
 // One row at a time: the previous-row coder, and the search coder on one thread.
 int compressRowByRow(const char* stackPath, const char* outPath, int width, int height, int previousRowOnly)
 {
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
     const bool search = previousRowOnly != 1;
     if (search && (height < 1 || height > LS_MAX_HEIGHT)) return LS_ERR_HEIGHT;
-    FILE* in = fopen(stackPath, "rb");
-    if (in == nullptr) return LS_ERR_OPEN;
+    FILE* in;
+    FILE* out;
+    int64_t size;
+    int opened = openStackAndOutput(stackPath, outPath, width, &in, &out, &size);
+    if (opened != 0) return opened;
     const size_t rb = (size_t)width * 3;
-    int64_t size = pkgSeek(in, 0, SEEK_END) == 0 ? pkgTell(in) : -1;
-    if (size < 0 || pkgSeek(in, 0, SEEK_SET) != 0) {
-        fclose(in);
-        return LS_ERR_SHORT;
-    }
-    if (size % (int64_t)rb != 0) {
-        fclose(in);
-        return LS_ERR_RECORD;
-    }
-    FILE* out = fopen(outPath, "wb");
-    if (out == nullptr) {
-        fclose(in);
-        return LS_ERR_WRITE;
-    }
     setvbuf(in, nullptr, _IOFBF, 1 << 20);
     setvbuf(out, nullptr, _IOFBF, 1 << 20);
     const int64_t R = size / (int64_t)rb;
@@ -485,23 +494,12 @@ int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int
         return compressRowByRow(stackPath, outPath, width, height, previousRowOnly);
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
     if (height < 1 || height > LS_MAX_HEIGHT) return LS_ERR_HEIGHT;
-    FILE* in = fopen(stackPath, "rb");
-    if (in == nullptr) return LS_ERR_OPEN;
+    FILE* in;
+    FILE* out;
+    int64_t size;
+    int opened = openStackAndOutput(stackPath, outPath, width, &in, &out, &size);
+    if (opened != 0) return opened;
     const size_t rb = (size_t)width * 3;
-    int64_t size = pkgSeek(in, 0, SEEK_END) == 0 ? pkgTell(in) : -1;
-    if (size < 0 || pkgSeek(in, 0, SEEK_SET) != 0) {
-        fclose(in);
-        return LS_ERR_SHORT;
-    }
-    if (size % (int64_t)rb != 0) {
-        fclose(in);
-        return LS_ERR_RECORD;
-    }
-    FILE* out = fopen(outPath, "wb");
-    if (out == nullptr) {
-        fclose(in);
-        return LS_ERR_WRITE;
-    }
     setvbuf(out, nullptr, _IOFBF, 1 << 20);
     // Blocks of about 8 MB: enough rows to keep every thread busy between the
     // sequential writes, few enough that the progress moves every fraction
