@@ -15,6 +15,7 @@
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/demo_writer.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -65,23 +66,6 @@ void setTwoFrameClicks() {
     }
 }
 
-// Traces of the frame view go to standard output; the benchmark's report
-// shares it, so they are sent elsewhere while the clicks run.
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 void clickToNextFrame(benchmark::State& state, int scale) {
     if (!prepareDemo()) {

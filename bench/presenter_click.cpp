@@ -21,27 +21,12 @@
 #include "support/demo_writer.h"
 #include "support/pkg_support.h"
 #include "support/present_pkg.h"
+#include "quiet_stdout.h"
 
 namespace {
 
 const int kW = 1920, kH = 1080;
 
-// Traces go to standard output, which the report shares.
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 // A package of four full-screen frames in which frames 0 and 1 lead to each
 // other through one click box.
