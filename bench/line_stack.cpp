@@ -1,13 +1,11 @@
 // Compressed line stack over the row pool of 1000 frames of a 1920 x 1080
 // screen recording: both coding modes with their sizes, the expansion (goal
 // at least 300 MB/s), and the package beside zstd -3 of the same raw frames.
-// The search mode runs one row at a time (threads:1, the plain coder), on 4
-// threads and on as many as the machine has (threads:0), also over 5000
-// frames.
+// The search mode runs one row at a time (threads:1), on 4 threads and on as
+// many as the machine has (threads:0), also over 5000 frames; bound:0 is the
+// plain search, counting every candidate's pixels on one thread.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -26,6 +24,7 @@
 #include "support/demo_writer.h"
 #include "support/pkg_support.h"
 #include "support/screen_sim.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -39,15 +38,11 @@ void setUp()
     gWork = demoTestDir("bench_linestack");
     gFolder = gWork + "/Demos/Sim/";
     screenSimWriteDemo(gWork, "Sim", gSim);
-    fflush(stdout);
-    int saved = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    writeFlowDataTmpFile();
-    buildStackAndLinePointerFiles();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
+    {
+        QuietStdout quiet;
+        writeFlowDataTmpFile();
+        buildStackAndLinePointerFiles();
+    }
     gStackBytes = (double)pkgTestRead(gFolder + "tmpStackDat.tmp").size();
     gLinesBytes = (double)pkgTestRead(gFolder + "tmpLinesDat.tmp").size();
     gFlowBytes = (double)pkgTestRead(gFolder + "tmpFlowDat.tmp").size();
@@ -99,16 +94,12 @@ const SimStack& simStack(int records)
     st.folder = work + "/Demos/Sim/";
     st.width = o.width;
     st.height = o.height;
-    fflush(stdout);
-    int saved = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    screenSimWriteDemo(work, "Sim", o);
-    writeFlowDataTmpFile();
-    buildStackAndLinePointerFiles();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
+    {
+        QuietStdout quiet;
+        screenSimWriteDemo(work, "Sim", o);
+        writeFlowDataTmpFile();
+        buildStackAndLinePointerFiles();
+    }
     st.bytes = (double)pkgFileSize((st.folder + "tmpStackDat.tmp").c_str());
     return made[records] = st;
 }
@@ -117,23 +108,23 @@ void searchThreads(benchmark::State& state, int records)
 {
     const SimStack& st = simStack(records);
     const int threads = (int)state.range(0);
+    gLineStackSearchWithoutBound = state.range(1) == 0;
     std::string in = st.folder + "tmpStackDat.tmp";
-    std::string out = st.folder + "search_" + std::to_string(threads) + ".tmp";
-    std::string plain = st.folder + "search_1.tmp";
-    fflush(stdout);
-    int saved = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    for (auto _ : state) {
-        if (lineStackCompressFileThreads(in.c_str(), out.c_str(), st.width, st.height, 0, threads, 0) != LS_OK)
-            state.SkipWithError("compression failed");
+    std::string plain = st.folder + "search_plain.tmp";
+    std::string out = state.range(1) == 0 ? plain : st.folder + "search_" + std::to_string(threads) + ".tmp";
+    {
+        QuietStdout quiet;
+        for (auto _ : state) {
+            if (lineStackCompressFileThreads(in.c_str(), out.c_str(), st.width, st.height, 0, threads, 0) !=
+                LS_OK)
+                state.SkipWithError("compression failed");
+        }
+        gLineStackSearchWithoutBound = true;
+        if (pkgFileSize(plain.c_str()) < 0)
+            lineStackCompressFileThreads(in.c_str(), plain.c_str(), st.width, st.height, 0, 1, 0);
+        gLineStackSearchWithoutBound = false;
     }
-    if (pkgFileSize(plain.c_str()) < 0)
-        lineStackCompressFileThreads(in.c_str(), plain.c_str(), st.width, st.height, 0, 1, 0);
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    if (pkgTestRead(out) != pkgTestRead(plain)) state.SkipWithError("the output differs from one row at a time");
+    if (pkgTestRead(out) != pkgTestRead(plain)) state.SkipWithError("the output differs from the plain search");
     state.SetBytesProcessed((int64_t)(state.iterations() * st.bytes));
     state.counters["stack_MB"] = st.bytes / 1e6;
     state.counters["compressed_MB"] = (double)pkgFileSize(out.c_str()) / 1e6;
@@ -143,10 +134,10 @@ void BM_Search1000Frames(benchmark::State& state) { searchThreads(state, 1000); 
 void BM_Search5000Frames(benchmark::State& state) { searchThreads(state, 5000); }
 // CPU is the whole process's: beside the real time it shows how many cores
 // the threads actually got on a shared machine.
-BENCHMARK(BM_Search1000Frames)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_Search5000Frames)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Search1000Frames)->ArgNames({"threads", "bound"})->Args({1, 0})->Args({1, 1})->Args({4, 1})
+    ->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Search5000Frames)->ArgNames({"threads", "bound"})->Args({1, 0})->Args({1, 1})->Args({4, 1})
+    ->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 void expand(benchmark::State& state, int previousRowOnly)
 {

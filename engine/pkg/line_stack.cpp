@@ -19,6 +19,8 @@
 #include "engine/pkg/row_pool.h"
 #include "platform/pal.h"
 
+std::atomic<bool> gLineStackSearchWithoutBound{false};
+
 namespace {
 
 // Differing pixels among the 8 pixels (24 bytes) at a and b: the bytes are
@@ -106,101 +108,68 @@ int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
     return diffRange(a, b, 0, w, limit);
 }
 
-// Search mode compares rows by 32-pixel segments. Each segment gets a
-// signature: a hash of its bytes (high bits) and the number of its pixels
-// that differ from one background colour (low 6 bits). Segments with equal
-// signatures are taken as equal; a segment whose signature differs holds at
-// least max(1, |difference of the two background counts|) differing pixels
-// (pixel differences obey the triangle inequality). A candidate whose bound
-// reaches the best count cannot beat it and is passed over without looking
-// at its pixels. Only the choice of reference could change (on a hash
-// collision); the record is always coded against the chosen row's bytes.
-const int kSegPixels = 32;
-
-int segmentCount(int width) { return (width + kSegPixels - 1) / kSegPixels; }
-// Words of a row's signature: one per segment, then the row's total of
-// pixels that differ from the background, a bound for the whole row.
-int signatureWords(int width) { return segmentCount(width) + 1; }
-
-void segmentHashes(const unsigned char* row, int width, const unsigned char bg[3], uint64_t* out)
+// Search mode first compares one byte per pixel, a label made from the
+// pixel's three bytes: pixels whose labels differ differ, so the number of
+// differing labels is a lower bound of the differing pixels, reached or
+// nearly so on screen pictures, at a third of the bytes. Only a candidate
+// whose bound stays below the best count is counted exactly; the others
+// cannot beat it, so the choice is the one of counting every candidate.
+inline unsigned char pixelLabel(const unsigned char* p)
 {
-    const size_t rowBytes = (size_t)width * 3, segBytes = kSegPixels * 3;
-    const int segs = segmentCount(width);
-    uint64_t total = 0;
-    for (int k = 0; k < segs; k++) {
-        size_t from = (size_t)k * segBytes, to = from + segBytes < rowBytes ? from + segBytes : rowBytes;
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        size_t i = from;
-        for (; i + 8 <= to; i += 8) {
-            uint64_t v;
-            memcpy(&v, row + i, 8);
-            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 31;
-        }
-        for (; i < to; i++) h = (h ^ row[i]) * 0xC4CEB9FE1A85EC53ull;
-        uint64_t off = 0;
-        for (size_t x = from; x < to; x += 3)
-            off += ((row[x] ^ bg[0]) | (row[x + 1] ^ bg[1]) | (row[x + 2] ^ bg[2])) != 0;
-        out[k] = (h & ~(uint64_t)63) | off;
-        total += off;
-    }
-    out[segs] = total;
+    uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
+    return (unsigned char)((v * 0x9E3779B1u) >> 24);
 }
 
-// The most frequent colour of a row (the first row stands for the stack).
-void backgroundColour(const unsigned char* row, int width, unsigned char bg[3])
+void pixelLabels(const unsigned char* row, int width, unsigned char* out)
 {
-    std::vector<uint32_t> c((size_t)width);
-    for (int x = 0; x < width; x++)
-        c[(size_t)x] = (uint32_t)row[x * 3] | (uint32_t)row[x * 3 + 1] << 8 | (uint32_t)row[x * 3 + 2] << 16;
-    std::sort(c.begin(), c.end());
-    uint32_t best = c[0];
-    size_t bestRun = 0;
-    for (size_t i = 0, j; i < c.size(); i = j) {
-        for (j = i; j < c.size() && c[j] == c[i]; j++) {
-        }
-        if (j - i > bestRun) {
-            bestRun = j - i;
-            best = c[i];
-        }
-    }
-    bg[0] = (unsigned char)best;
-    bg[1] = (unsigned char)(best >> 8);
-    bg[2] = (unsigned char)(best >> 16);
+    for (int x = 0; x < width; x++) out[x] = pixelLabel(row + (size_t)x * 3);
 }
 
-// Pixels in which a and b differ within the segments whose hashes differ,
-// or some number at or above limit once the count cannot stay below it.
-int diffBySegments(const unsigned char* a, const unsigned char* b, const uint64_t* sa,
-                   const uint64_t* sb, int width, int limit)
+// Labels of a and b (width bytes) that differ; counting stops once it
+// reaches limit (tested every 64 labels).
+int labelDiff(const unsigned char* a, const unsigned char* b, int width, int limit)
 {
-    const int segs = segmentCount(width);
-    const int64_t ta = (int64_t)sa[segs], tb = (int64_t)sb[segs];
-    if ((ta > tb ? ta - tb : tb - ta) >= limit) return limit;
-    // Without branches per segment: equal signatures add 0 (their counts are
-    // equal too), others at least 1; the limit is tested every 8 segments.
-    int n = 0;
-    for (int k = 0; k < segs; k++) {
-        int d = (int)(sa[k] & 63) - (int)(sb[k] & 63);
-        d = d < 0 ? -d : d;
-        int ne = sa[k] != sb[k];
-        n += d > ne ? d : ne;
-        if ((k & 7) == 7 && n >= limit) return n;
+    int count = 0, x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (x + 16 <= width) {
+        // Equal bytes count down from 0 in each lane: at most 4 per lane.
+        __m128i equal = zero;
+        int n = 0;
+        for (; n < 4 && x + 16 <= width; n++, x += 16)
+            equal = _mm_sub_epi8(equal, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(a + x)),
+                                                       _mm_loadu_si128((const __m128i*)(b + x))));
+        __m128i sums = _mm_sad_epu8(equal, zero);
+        count += 16 * n - (_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+        if (count >= limit) return count;
     }
-    if (n >= limit) return n;
-    if (n == 0) return 0;
-    // Exact counts replace the bounds segment by segment; the candidate is
-    // given up once what is counted plus the bounds still ahead reach limit.
-    int count = 0, ahead = n;
-    for (int k = 0; k < segs; k++) {
-        if (sa[k] == sb[k]) continue;
-        int da = (int)(sa[k] & 63), db = (int)(sb[k] & 63);
-        ahead -= da > db ? da - db : db > da ? db - da : 1;
-        int from = k * kSegPixels, to = from + kSegPixels < width ? from + kSegPixels : width;
-        count += diffRange(a, b, from, to, INT_MAX);
-        if (count + ahead >= limit) return count + ahead;
+#else
+    while (x + 8 <= width) {
+        for (int n = 0; n < 8 && x + 8 <= width; n++, x += 8) {
+            uint64_t p, q;
+            memcpy(&p, a + x, 8);
+            memcpy(&q, b + x, 8);
+            uint64_t d = p ^ q;
+            // Bit 7 of each byte that differs, then those bits summed.
+            d = (((d & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | d) & 0x8080808080808080ull;
+            count += (int)(((d >> 7) * 0x0101010101010101ull) >> 56);
+        }
+        if (count >= limit) return count;
     }
+#endif
+    for (; x < width; x++) count += a[x] != b[x];
     return count;
+}
+
+// Pixels in which row a (labels la) and row b (labels lb) differ, or some
+// number at or above limit once the count cannot stay below it.
+int diffByLabels(const unsigned char* a, const unsigned char* b, const unsigned char* la,
+                 const unsigned char* lb, int width, int limit)
+{
+    if (gLineStackSearchWithoutBound.load(std::memory_order_relaxed)) return diffRange(a, b, 0, width, limit);
+    int bound = labelDiff(la, lb, width, limit);
+    if (bound >= limit) return bound;
+    return diffRange(a, b, 0, width, limit);
 }
 
 // Rows a reference may name, kept in memory: rows 0..keep-1 and the last
@@ -210,32 +179,32 @@ struct RowCache {
     int64_t keep = 0;
     std::vector<unsigned char> head;
     std::vector<unsigned char> ring;
-    int segs = 0;                        // segment hashes kept per row (search mode)
-    std::vector<uint64_t> headSeg, ringSeg;
-    void init(size_t rb, int64_t k, int segments = 0)
+    size_t labelBytes = 0;               // labels kept per row (search mode)
+    std::vector<unsigned char> headLab, ringLab;
+    void init(size_t rb, int64_t k, size_t labels = 0)
     {
         rowBytes = rb;
         keep = k < 1 ? 1 : k;
         head.assign(rowBytes * (size_t)keep, 0);
         ring.assign(rowBytes * (size_t)(keep + 1), 0);
-        segs = segments;
-        headSeg.assign((size_t)segs * (size_t)keep, 0);
-        ringSeg.assign((size_t)segs * (size_t)(keep + 1), 0);
+        labelBytes = labels;
+        headLab.assign(labelBytes * (size_t)keep, 0);
+        ringLab.assign(labelBytes * (size_t)(keep + 1), 0);
     }
     unsigned char* ringRow(int64_t j) { return ring.data() + (size_t)(j % (keep + 1)) * rowBytes; }
-    void store(int64_t j, const unsigned char* row, const uint64_t* seg = nullptr)
+    void store(int64_t j, const unsigned char* row, const unsigned char* labels = nullptr)
     {
         if (j < keep) memcpy(head.data() + (size_t)j * rowBytes, row, rowBytes);
         memcpy(ringRow(j), row, rowBytes);
-        if (seg == nullptr) return;
-        if (j < keep) memcpy(headSeg.data() + (size_t)j * segs, seg, sizeof(uint64_t) * segs);
-        memcpy(ringSeg.data() + (size_t)(j % (keep + 1)) * segs, seg, sizeof(uint64_t) * segs);
+        if (labels == nullptr) return;
+        if (j < keep) memcpy(headLab.data() + (size_t)j * labelBytes, labels, labelBytes);
+        memcpy(ringLab.data() + (size_t)(j % (keep + 1)) * labelBytes, labels, labelBytes);
     }
-    // Segment hashes of a row that row() finds.
-    const uint64_t* seg(int64_t j)
+    // Labels of a row that row() finds.
+    const unsigned char* labels(int64_t j)
     {
-        if (j < keep) return headSeg.data() + (size_t)j * segs;
-        return ringSeg.data() + (size_t)(j % (keep + 1)) * segs;
+        if (j < keep) return headLab.data() + (size_t)j * labelBytes;
+        return ringLab.data() + (size_t)(j % (keep + 1)) * labelBytes;
     }
     // The row in memory, or null when it has left both windows.
     const unsigned char* row(int64_t j, int64_t newest)
@@ -248,19 +217,19 @@ struct RowCache {
 
 // The reference for row m: the previous row, or in search mode the first
 // tried among the candidates with the fewest differing pixels. rowAt(j) and
-// segAt(j) give row j and its signature; the choice depends on the stack's
+// labAt(j) give row j and its labels; the choice depends on the stack's
 // rows only, never on the choices made for other rows. *nextCandidate is
 // the first candidate the search did not try (for the duplicate trace).
-template <typename RowAt, typename SegAt>
-int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const uint64_t* curSeg, int width,
-                        bool search, RowAt rowAt, SegAt segAt, int* bestOut, int64_t* nextCandidate)
+template <typename RowAt, typename LabAt>
+int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const unsigned char* curLab, int width,
+                        bool search, RowAt rowAt, LabAt labAt, int* bestOut, int64_t* nextCandidate)
 {
     int64_t r = m - 1;
     int best = diffPixels(cur, rowAt(m - 1), width, INT_MAX);
     int64_t c = 0;
     if (search && best >= 2) {
         for (; c < H && c < m - 1 && best >= 2; c++) {
-            int d = diffBySegments(cur, rowAt(c), curSeg, segAt(c), width, best);
+            int d = diffByLabels(cur, rowAt(c), curLab, labAt(c), width, best);
             if (d < best) {
                 best = d;
                 r = c;
@@ -268,7 +237,7 @@ int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const ui
         }
         for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
             c = j + 1;
-            int d = diffBySegments(cur, rowAt(j), curSeg, segAt(j), width, best);
+            int d = diffByLabels(cur, rowAt(j), curLab, labAt(j), width, best);
             if (d < best) {
                 best = d;
                 r = j;
@@ -345,22 +314,19 @@ int compressRowByRow(const char* stackPath, const char* outPath, int width, int 
     const int64_t H = search ? height : 1;
     const int M = (width + 7) / 8;
     RowCache cache;
-    const int segs = signatureWords(width);
-    cache.init(rb, search ? H : 1, search ? segs : 0);
+    cache.init(rb, search ? H : 1, search ? (size_t)width : 0);
     std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
-    std::vector<uint64_t> curSeg(search ? (size_t)segs : 0);
-    unsigned char bg[3] = {0, 0, 0};
+    std::vector<unsigned char> curLab(search ? (size_t)width : 0);
     int rc = LS_OK;
     for (int64_t m = 0; m < R && rc == LS_OK; m++) {
         if (fread(cur.data(), 1, rb, in) != rb) {
             rc = LS_ERR_SHORT;
             break;
         }
-        if (search && m == 0) backgroundColour(cur.data(), width, bg);
-        if (search) segmentHashes(cur.data(), width, bg, curSeg.data());
+        if (search) pixelLabels(cur.data(), width, curLab.data());
         if (m == 0) {
             if (fwrite(cur.data(), 1, rb, out) != rb) rc = LS_ERR_WRITE;
-            cache.store(0, cur.data(), search ? curSeg.data() : nullptr);
+            cache.store(0, cur.data(), search ? curLab.data() : nullptr);
             continue;
         }
         if (m % 100 == 0) {
@@ -370,11 +336,12 @@ int compressRowByRow(const char* stackPath, const char* outPath, int width, int 
         int best = 0;
         int64_t c = 0;
         int64_t r = chooseReference(
-            m, H, cur.data(), curSeg.data(), width, search,
-            [&](int64_t j) { return cache.row(j, m - 1); }, [&](int64_t j) { return cache.seg(j); }, &best, &c);
+            m, H, cur.data(), curLab.data(), width, search,
+            [&](int64_t j) { return cache.row(j, m - 1); }, [&](int64_t j) { return cache.labels(j); }, &best,
+            &c);
         if (best == 0) printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)c, (long long)m);
         if (!writeRecord(out, cur.data(), cache.row(r, m - 1), r, width, rec)) rc = LS_ERR_WRITE;
-        cache.store(m, cur.data(), search ? curSeg.data() : nullptr);
+        cache.store(m, cur.data(), search ? curLab.data() : nullptr);
     }
     fclose(in);
     if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
@@ -410,54 +377,50 @@ void parallelSlices(int64_t count, int threads, int64_t slice, Fn fn)
 int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H, int threads, int64_t blockRows)
 {
     const size_t rb = (size_t)width * 3;
-    const int segs = signatureWords(width);
+    const size_t lb = (size_t)width;
     const int M = (width + 7) / 8;
     std::vector<unsigned char> head((size_t)H * rb);
-    std::vector<uint64_t> headSeg((size_t)H * segs);
-    // Rows base .. base + held - 1 of the stack, and their signatures.
+    std::vector<unsigned char> headLab((size_t)H * lb);
+    // Rows base .. base + held - 1 of the stack, and their labels.
     std::vector<unsigned char> held((size_t)(H + blockRows) * rb);
-    std::vector<uint64_t> heldSeg((size_t)(H + blockRows) * segs);
+    std::vector<unsigned char> heldLab((size_t)(H + blockRows) * lb);
     int64_t base = 0, count = 0;
     std::vector<int64_t> refs((size_t)blockRows), next((size_t)blockRows);
     std::vector<int> bests((size_t)blockRows);
     std::vector<unsigned char> rec(3 + (size_t)M + rb);
-    unsigned char bg[3] = {0, 0, 0};
 
     auto rowAt = [&](int64_t j) -> const unsigned char* {
         return j < H ? head.data() + (size_t)j * rb : held.data() + (size_t)(j - base) * rb;
     };
-    auto segAt = [&](int64_t j) -> const uint64_t* {
-        return j < H ? headSeg.data() + (size_t)j * segs : heldSeg.data() + (size_t)(j - base) * segs;
+    auto labAt = [&](int64_t j) -> const unsigned char* {
+        return j < H ? headLab.data() + (size_t)j * lb : heldLab.data() + (size_t)(j - base) * lb;
     };
     for (int64_t first = 0; first < R;) {
         // Keep the last H rows read; the new block follows them.
         int64_t keep = count < H ? count : H;
         if (keep > 0 && count > keep) {
             memmove(held.data(), held.data() + (size_t)(count - keep) * rb, (size_t)keep * rb);
-            memmove(heldSeg.data(), heldSeg.data() + (size_t)(count - keep) * segs,
-                    (size_t)keep * segs * sizeof(uint64_t));
+            memmove(heldLab.data(), heldLab.data() + (size_t)(count - keep) * lb, (size_t)keep * lb);
         }
         base = first - keep;
         int64_t n = R - first < blockRows ? R - first : blockRows;
         unsigned char* fresh = held.data() + (size_t)keep * rb;
         if (fread(fresh, 1, (size_t)n * rb, in) != (size_t)n * rb) return LS_ERR_SHORT;
         count = keep + n;
-        if (first == 0) backgroundColour(fresh, width, bg);
-        uint64_t* freshSeg = heldSeg.data() + (size_t)keep * segs;
+        unsigned char* freshLab = heldLab.data() + (size_t)keep * lb;
         parallelSlices(n, threads, 64, [&](int64_t from, int64_t to) {
             for (int64_t k = from; k < to; k++)
-                segmentHashes(fresh + (size_t)k * rb, width, bg, freshSeg + (size_t)k * segs);
+                pixelLabels(fresh + (size_t)k * rb, width, freshLab + (size_t)k * lb);
         });
         for (int64_t j = first; j < first + n && j < H; j++) {
             memcpy(head.data() + (size_t)j * rb, held.data() + (size_t)(j - base) * rb, rb);
-            memcpy(headSeg.data() + (size_t)j * segs, heldSeg.data() + (size_t)(j - base) * segs,
-                   segs * sizeof(uint64_t));
+            memcpy(headLab.data() + (size_t)j * lb, heldLab.data() + (size_t)(j - base) * lb, lb);
         }
         parallelSlices(n, threads, 16, [&](int64_t from, int64_t to) {
             for (int64_t k = from; k < to; k++) {
                 int64_t m = first + k;
                 if (m == 0) continue;
-                refs[(size_t)k] = chooseReference(m, H, rowAt(m), segAt(m), width, true, rowAt, segAt,
+                refs[(size_t)k] = chooseReference(m, H, rowAt(m), labAt(m), width, true, rowAt, labAt,
                                                   &bests[(size_t)k], &next[(size_t)k]);
             }
         });

@@ -41,6 +41,11 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
 int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
                                  int previousRowOnly, int threads, int blockRows);
 
+// On: the search counts every candidate's pixels (stopping once it cannot
+// win) without the cheaper bound first. The bytes are the same; tests and
+// benchmarks compare the two.
+extern std::atomic<bool> gLineStackSearchWithoutBound;
+
 // Decodes size bytes of a CompressedLineStack from the current position of in
 // and appends the rows to out (opened for appending and reading). Rows are
 // width pixels; heightHint (the crop height) sizes the rows kept in memory for

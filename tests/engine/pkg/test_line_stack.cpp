@@ -209,7 +209,11 @@ TEST_F(LineStack, SearchModeChoosesAsThePlainSearch)
     for (const Case& c : cases) {
         SCOPED_TRACE("w " + std::to_string(c.w) + " h " + std::to_string(c.h));
         Bytes stack = screenLikeStack(c.w, c.rows, (unsigned)c.w);
-        EXPECT_TRUE(compress(stack, c.w, c.h, 0) == plainSearch(stack, c.w, c.h));
+        Bytes want = plainSearch(stack, c.w, c.h);
+        EXPECT_TRUE(compress(stack, c.w, c.h, 0) == want);
+        gLineStackSearchWithoutBound = true;
+        EXPECT_TRUE(compress(stack, c.w, c.h, 0) == want) << "without the bound";
+        gLineStackSearchWithoutBound = false;
     }
 }
 
