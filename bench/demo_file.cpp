@@ -10,6 +10,7 @@
 #include "editor/demo_file.h"
 #include "engine/demo_model.h"
 #include "support/demo_writer.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -42,12 +43,14 @@ void fillLargeDemo()
 void BM_SaveLargeDemo(benchmark::State& state)
 {
     fillLargeDemo();
+    QuietStdout quiet;
     for (auto _ : state) benchmark::DoNotOptimize(syncFileAndMem(1));
 }
 
 void BM_LoadLargeDemo(benchmark::State& state)
 {
     fillLargeDemo();
+    QuietStdout quiet;
     syncFileAndMem(1);
     for (auto _ : state) {
         int rc = syncFileAndMem(2);
@@ -75,6 +78,7 @@ void fillSmallDemo()
 
 void loadSmall(benchmark::State& state, bool freeEverySlot)
 {
+    QuietStdout quiet;
     fillSmallDemo();
     for (auto _ : state) {
         if (freeEverySlot) {
