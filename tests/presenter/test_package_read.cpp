@@ -362,6 +362,62 @@ TEST_F(PackageRead, SettingsFileAndBuiltInLocations) {
     }
 }
 
+// The settings line counts up to its 95th byte, and the path it names must
+// fit gDemoFilePath with its terminator: a path one byte longer is not cut
+// (it would name another file) but reported in full, even when it exists.
+TEST_F(PackageRead, SettingsLineAndPackagePathEndAtTheirCapacity) {
+    const std::string folder = dir + "/";
+    // A folder deep enough that names of about 60 bytes reach the path's capacity.
+    std::string deep = dir;
+    while (deep.size() + 1 < DEMO_PATH_BYTES - 1 - 60 - 40) deep += "/" + std::string(40, 'd');
+    deep += "/" + std::string(DEMO_PATH_BYTES - 1 - 60 - deep.size() - 2, 'e') + "/";
+    ASSERT_EQ(deep.size(), (size_t)DEMO_PATH_BYTES - 1 - 60);
+    std::filesystem::create_directories(deep);
+    const std::string name94(PRESENTER_SETTINGS_LINE - 1, 'n');
+    const struct {
+        std::string programFolder;
+        std::string line;
+        std::string path;  // of the package read; "" when it is refused
+    } cases[] = {
+        // The line: a name that ends the line's 95 bytes, and one byte more.
+        {folder, ">" + name94.substr(1), folder + name94.substr(1)},
+        {folder, ">" + name94, folder + name94},
+        {folder, ">" + name94 + "x", folder + name94},
+        // The path: 497 and 498 bytes are read, 499 are refused.
+        {deep, ">" + std::string(59, 'p'), deep + std::string(59, 'p')},
+        {deep, ">" + std::string(60, 'p'), deep + std::string(60, 'p')},
+        {deep, ">" + std::string(61, 'p'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        ASSERT_TRUE(pkgTestWrite(c.programFolder + "VTP_set.txt", Bytes(c.line.begin(), c.line.end())));
+        // Every name the line could give is a package, so only the checks refuse.
+        const std::string named = c.programFolder + c.line.substr(1);
+        ASSERT_TRUE(pkgTestWrite(named, pkg));
+        if (!c.path.empty()) ASSERT_TRUE(pkgTestWrite(c.path, pkg));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gPathToFiles, sizeof gPathToFiles, "%s", c.programFolder.c_str());
+        ASSERT_EQ(std::string(gPathToFiles), c.programFolder);
+        gpal_PlatformFlag = 20;
+        const int end = inChild([&] {
+            memset(gDemoFilePath, '#', sizeof gDemoFilePath);
+            setDemoParams();
+            if (std::string(gDemoFilePath) != c.path) _exit(4);
+        });
+        std::vector<std::string> alerts = pkgTestAlerts();
+        if (c.path.empty()) {
+            EXPECT_EQ(end, 0);
+            EXPECT_EQ(alerts, std::vector<std::string>{"Fatal\tVantorile Presenter cannot find a Package at '" +
+                                                       named + "'"});
+            EXPECT_EQ(named.size(), (size_t)DEMO_PATH_BYTES);
+        } else {
+            EXPECT_EQ(end, 3);
+            EXPECT_TRUE(alerts.empty());
+        }
+        remove((c.programFolder + "VTP_set.txt").c_str());
+    }
+}
+
 TEST(PresenterScale, WindowAndDesktopScales) {
     const struct {
         int cropW, cropH, lock, screen, usableW, usableH, scale;
@@ -474,6 +530,39 @@ TEST_F(FlowRead, FieldsAndTexts) {
     ASSERT_EQ(gInstrCount, 2);
     const InstrRecord want[2] = {{0, 1, 'L', 12, 34, 56, 78}, {0, 3, 'T', 891, 0, 0, 0}};
     for (int k = 0; k < 2; k++) EXPECT_EQ(memcmp(&gInstrData[k], &want[k], sizeof want[k]), 0) << k;
+}
+
+// A text is read into a buffer of PRESENTER_STRING_BYTES: it fills it up to
+// the terminator (too long for the store, the frame then has no name, but
+// the note and fields behind it are read whole); one byte more is damage.
+TEST_F(FlowRead, TextsFillTheReadingBufferUpToItsTerminator) {
+    const struct {
+        int length;
+        bool read;
+    } cases[] = {{PRESENTER_STRING_BYTES - 2, true}, {PRESENTER_STRING_BYTES - 1, true},
+                 {PRESENTER_STRING_BYTES, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string flow = S("|" + std::string((size_t)c.length, 'n') + "|after|000420000700001|" +
+                                   "000010007600012000340005600078|");
+        if (!c.read) {
+            EXPECT_EQ(run(flow, 1), 0);
+            EXPECT_EQ(pkgTestAlerts(),
+                      std::vector<std::string>{"Fatal Err012\tCould not read package: " + pkgPath});
+            continue;
+        }
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, 1)));
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        loadMetaData();
+        ASSERT_EQ(gFrameCount, 1);
+        EXPECT_EQ(gFrameData[0].nameText, -1);
+        EXPECT_EQ(slotText(gFrameData[0].noteText), "after");
+        EXPECT_EQ(gFrameData[0].noteX, 42);
+        EXPECT_EQ(gFrameData[0].noteY, 7);
+        ASSERT_EQ(gInstrCount, 1);
+        EXPECT_EQ(gInstrData[0].bottom, 78);
+    }
 }
 
 TEST_F(FlowRead, NegativeFieldsKeepTheirSign) {
