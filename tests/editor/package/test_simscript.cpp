@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -471,6 +473,47 @@ TEST(SimScriptFields, FieldsAreNumbersOrTextOrMissing)
     char small[4];
     getLinePosValOrText("Note,1,2,3,a long text", 4, small, sizeof small);
     EXPECT_STREQ(small, "a l");
+}
+
+// A script line fills the line buffer up to its terminator; the rest of a
+// longer line is dropped, never read as a line of its own, and the next line
+// comes back whole. A text field fills its buffer the same way.
+TEST(SimScriptFields, LinesAndTextFieldsFillTheirBufferUpToTheTerminator)
+{
+    const struct {
+        int length;
+        int kept;
+    } lines[] = {{SIM_LINE_BYTES - 2, SIM_LINE_BYTES - 2},
+                 {SIM_LINE_BYTES - 1, SIM_LINE_BYTES - 1},
+                 {SIM_LINE_BYTES, SIM_LINE_BYTES - 1}};
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.length);
+        std::string line;
+        for (int i = 0; i < c.length; i++) line += (char)('a' + i % 26);
+        std::string script = line + "\r\nTimer,1,2,300\r\n";
+        FILE* f = fmemopen(&script[0], script.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> buffer(SIM_LINE_BYTES + 8, '#');
+        ASSERT_TRUE(simReadLine(f, buffer.data(), SIM_LINE_BYTES));
+        EXPECT_EQ(std::string(buffer.data()), line.substr(0, (size_t)c.kept));
+        for (size_t k = SIM_LINE_BYTES; k < buffer.size(); k++) ASSERT_EQ(buffer[k], '#') << k;
+        ASSERT_TRUE(simReadLine(f, buffer.data(), SIM_LINE_BYTES));
+        EXPECT_STREQ(buffer.data(), "Timer,1,2,300");
+        EXPECT_FALSE(simReadLine(f, buffer.data(), SIM_LINE_BYTES));
+        fclose(f);
+    }
+
+    const struct {
+        const char* line;
+        const char* text;
+    } fields[] = {{"Note,1,2,3,ab", "ab"}, {"Note,1,2,3,abc", "abc"}, {"Note,1,2,3,abcd,e", "abc"}};
+    for (const auto& c : fields) {
+        char text[4 + 4];
+        memset(text, '#', sizeof text);
+        getLinePosValOrText(c.line, 4, text, 4);
+        EXPECT_STREQ(text, c.text) << c.line;
+        for (size_t k = 4; k < sizeof text; k++) EXPECT_EQ(text[k], '#') << c.line;
+    }
 }
 
 TEST(SimScriptFields, ComparisonNamesTheFirstChannelOutOfTolerance)
