@@ -54,6 +54,27 @@ TEST(CropGuess, TakesTheLargestWindowSeenTwiceOrLarge) {
     for (const Case& c : cases) EXPECT_EQ(guess(c.lines), c.crop) << c.what;
 }
 
+// A window line holds at most 299 bytes before its line feed (a carriage
+// return counts): such a line is used, one byte more is skipped whole, and
+// the line after it is read either way.
+TEST(CropGuess, WindowLinesUpToTheirCapacityAreUsed) {
+    const std::string window = "10,10,610,410\r";
+    const struct {
+        size_t length;
+        std::vector<int> crop;
+    } cases[] = {
+        {298, {10, 10, 600, 400}},
+        {299, {10, 10, 600, 400}},
+        {300, {20, 20, 500, 300}},
+    };
+    for (const auto& c : cases) {
+        // Blanks before the first number are read over.
+        const std::string line = std::string(c.length - window.size(), ' ') + window;
+        ASSERT_EQ(line.size(), c.length);
+        EXPECT_EQ(guess(line + "\n20,20,520,320\r\n"), c.crop) << c.length;
+    }
+}
+
 TEST(ClickBox, SitsAroundThePointerAndWidensTowardsTheCentre) {
     const int crop[4] = {100, 50, 400, 300};
     struct Case {
