@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/demo_model.h"
@@ -177,6 +178,27 @@ TEST(Recording, DemoFilePathsFitTheirBuffer)
     std::string longName(260, 'n');
     EXPECT_EQ(recDemoFilePath(out, longName.c_str(), ".DMR"), -1);
     EXPECT_STREQ(out, "");
+}
+
+// A path of DEMO_PATH_BYTES - 1 bytes fills the buffer with its terminator;
+// one byte more is refused, never cut into the name of another file.
+TEST(Recording, DemoFilePathsUpToTheirBufferAreMade)
+{
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "/w/Demos/");
+    const std::string name(242, 'n');
+    const struct {
+        const char* ext;
+        int rc;
+    } cases[] = {{".DM", 0}, {".DMR", 0}, {".DMRx", -1}};
+    for (const auto& c : cases) {
+        const std::string want = "/w/Demos/" + name + "/" + name + c.ext;
+        SCOPED_TRACE(want.size());
+        char out[DEMO_PATH_BYTES + 8];
+        memset(out, '#', sizeof out);
+        ASSERT_EQ(recDemoFilePath(out, name.c_str(), c.ext), c.rc);
+        EXPECT_EQ(std::string(out), c.rc == 0 ? want : "");
+        for (size_t k = DEMO_PATH_BYTES; k < sizeof out; k++) ASSERT_EQ(out[k], '#') << k;
+    }
 }
 
 }  // namespace
