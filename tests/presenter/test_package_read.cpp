@@ -565,6 +565,46 @@ TEST_F(FlowRead, TextsFillTheReadingBufferUpToItsTerminator) {
     }
 }
 
+// The flow data may fill the instruction table to its last entry (a frame
+// counts at most 99999 in its five digits, so two frames are needed); one
+// instruction more is refused.
+TEST_F(FlowRead, InstructionsFillTheTableToItsLastEntry) {
+    const int first = 99999;
+    const struct {
+        int second;
+        bool read;
+    } cases[] = {{DEMO_MAX_INSTRS - first - 1, true}, {DEMO_MAX_INSTRS - first, true},
+                 {DEMO_MAX_INSTRS - first + 1, false}};
+    const std::string wait = "000000008400005000000000000000" + S("|");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        std::string flow = S("|a|b|999999999999999|");
+        for (int k = 0; k < first; k++) flow += wait;
+        char head[32];
+        snprintf(head, sizeof head, "c|d|9999999999%05d|", c.second);
+        flow += S(head);
+        for (int k = 0; k < c.second - 1; k++) flow += wait;
+        flow += "000000008400077000000000000000" + S("|");
+        if (!c.read) {
+            EXPECT_EQ(run(flow, 2), 0);
+            EXPECT_EQ(pkgTestAlerts(),
+                      std::vector<std::string>{"Fatal Err014\tCould not read package: " + pkgPath});
+            continue;
+        }
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, 2)));
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        loadMetaData();
+        ASSERT_EQ(gFrameCount, 2);
+        ASSERT_EQ(gInstrCount, first + c.second);
+        EXPECT_EQ(gInstrData[first - 1].frame, 0);
+        EXPECT_EQ(gInstrData[first].frame, 1);
+        EXPECT_EQ(gInstrData[gInstrCount - 1].type, 'T');
+        EXPECT_EQ(gInstrData[gInstrCount - 1].left, 77);
+        EXPECT_EQ(slotText(gFrameData[1].noteText), "d");
+    }
+}
+
 TEST_F(FlowRead, NegativeFieldsKeepTheirSign) {
     std::string flow = S("|||-0012-000300001|0000100076-0012-00340000500000|");
     Bytes p = withFlow(pkg, flow, 1);
