@@ -487,6 +487,79 @@ Bytes withFlow(const Bytes& pkg, const std::string& flow, int frames) {
     return p;
 }
 
+// The package with one frame of W x H pixels: row i of the frame is stack
+// row i, whose pixel x is (i, x % 256, x / 256) in red, green and blue.
+Bytes withOneFrame(const Bytes& pkg, int W, int H) {
+    const size_t L = (size_t)pkgTestEntry(pkg, 0, 1, 0);
+    Bytes p(pkg.begin(), pkg.begin() + (long)L);
+    for (int i = 0; i < H; i++) {
+        p.push_back((unsigned char)(i >> 16));
+        p.push_back((unsigned char)(i >> 8));
+        p.push_back((unsigned char)i);
+    }
+    const size_t stackAt = p.size();
+    for (int i = 0; i < H; i++)
+        for (int x = 0; x < W; x++) {
+            p.push_back((unsigned char)(x / 256));  // stored blue, green, red
+            p.push_back((unsigned char)(x % 256));
+            p.push_back((unsigned char)i);
+        }
+    const size_t flowAt = p.size();
+    std::string flow = "\xFE\xFE\xFE" "999999999900000\xFE";
+    p.insert(p.end(), flow.begin(), flow.end());
+    putEntry(p, 0, 1, 1, (int32_t)(stackAt - L));
+    putEntry(p, 0, 2, 0, (int32_t)stackAt);
+    putEntry(p, 0, 2, 1, (int32_t)(flowAt - stackAt));
+    putEntry(p, 0, 3, 0, (int32_t)flowAt);
+    putEntry(p, 0, 3, 1, (int32_t)flow.size());
+    putEntry(p, 0, 18, 0, 1);
+    putEntry(p, 0, 19, 0, W);
+    putEntry(p, 0, 19, 1, H);
+    return p;
+}
+
+// A frame reader's rooms for the row references and for a row take a side of
+// PRESENTER_MAX_SIDE: a frame that wide or that tall is read to its last row
+// and column by both ways of reading; one pixel more is refused by the header.
+TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
+    const struct {
+        int W, H;
+        bool read;
+    } cases[] = {
+        {PRESENTER_MAX_SIDE - 1, 2, true}, {PRESENTER_MAX_SIDE, 2, true}, {PRESENTER_MAX_SIDE + 1, 2, false},
+        {2, PRESENTER_MAX_SIDE - 1, true}, {2, PRESENTER_MAX_SIDE, true}, {2, PRESENTER_MAX_SIDE + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withOneFrame(pkg, c.W, c.H)));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        if (!c.read) {
+            EXPECT_EQ(inChild([] { loadMetaData(); }), 0);
+            EXPECT_EQ(pkgTestAlerts(),
+                      std::vector<std::string>{"Fatal Err011\tCould not read package: " + pkgPath});
+            continue;
+        }
+        loadMetaData();
+        ASSERT_EQ(gFrameCount, 1);
+        for (bool rowByRow : {false, true}) {
+            gPresenterReadRowByRow = rowByRow;
+            pal_InitWinBuf(1, c.W, c.H);
+            pkgFrameToBuff(0);
+            for (int y : {0, c.H - 1})
+                for (int x : {0, c.W - 1}) {
+                    int rgb[3];
+                    pal_GetBufferPixelRGB(1, x, y, rgb);
+                    EXPECT_EQ(rgb[0], y % 256) << x << "," << y << (rowByRow ? " row by row" : "");
+                    EXPECT_EQ(rgb[1], x % 256) << x << "," << y;
+                    EXPECT_EQ(rgb[2], x / 256) << x << "," << y;
+                }
+        }
+        gPresenterReadRowByRow = false;
+    }
+}
+
 // The flow data section replaced by hand-made bytes.
 class FlowRead : public PackageRead {
 protected:
