@@ -120,6 +120,31 @@ TEST(Recording, LongestAllowedHeaderLineIsRead)
     EXPECT_EQ(recIndexFile(path.c_str(), nullptr, 0), REC_ERR_LINE);
 }
 
+// A header line carries eleven fields: one fewer is damage (a missing
+// field would read as -1, a value a field may hold); more are left unread.
+TEST(Recording, HeaderLinesNeedAllTheirFields)
+{
+    const struct {
+        const char* line;
+        int rc;
+    } cases[] = {
+        {"0,4,5,2,2,0,0,2,2,9\r\n", REC_ERR_LINE},
+        {"0,4,5,2,2,0,0,2,2,9,1\r\n", REC_OK},
+        {"0,4,5,2,2,0,0,2,2,9,1,7\r\n", REC_OK},
+    };
+    for (const auto& c : cases) {
+        CaptureRecord rec = {};
+        rec.click = -7;
+        EXPECT_EQ(recParseHeaderLine(c.line, &rec), c.rc) << c.line;
+        if (c.rc == REC_OK) {
+            EXPECT_EQ(rec.timeMs, 9) << c.line;
+            EXPECT_EQ(rec.click, 1) << c.line;
+        } else {
+            EXPECT_EQ(rec.click, -7) << c.line;
+        }
+    }
+}
+
 TEST(Recording, FullShareRuleAllowsAtMost91ChangesAfterAClick)
 {
     const int W = 100, H = 100;
