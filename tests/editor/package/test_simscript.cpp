@@ -353,6 +353,38 @@ TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
     }
 }
 
+// The import keeps a mark for every frame number up to SIM_MAX_FRAME_NUMBER:
+// a line naming the last of them names a frame (here one the recording does
+// not hold, so the script is refused); a number beyond is no frame at all,
+// and its line is passed over like any line the import cannot use.
+TEST_F(SimScript, FrameNumbersUpToTheLastMarkAreFrames)
+{
+    writeDistinctDemo(5);
+    save();
+    const Bytes saved = pkgTestRead(d.dmd);
+    const int numbers[] = {SIM_MAX_FRAME_NUMBER - 1, SIM_MAX_FRAME_NUMBER, SIM_MAX_FRAME_NUMBER + 1};
+    for (int n : numbers) {
+        SCOPED_TRACE(n);
+        writeScript("FirstFrame,0\r\nTimer,0," + std::to_string(n) + ",100\r\n");
+        pkgTestUseAlertLog(dir);
+        doFullSim1();
+        if (n <= SIM_MAX_FRAME_NUMBER) {
+            EXPECT_EQ(gProgressDecaPercent.load(), SIM_REFUSED);
+            EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{"Full Sim Refused\tDoFullSim0014 - Frame '" +
+                                                                std::to_string(n) +
+                                                                "' is not in the demo's recording\\n\\nThe demo "
+                                                                "was not changed."});
+            EXPECT_EQ(pkgTestRead(d.dmd), saved);
+            continue;
+        }
+        EXPECT_EQ(gProgressDecaPercent.load(), 1000);
+        EXPECT_TRUE(pkgTestAlerts().empty());
+        reload();
+        ASSERT_EQ(gFrameCount, 1);
+        EXPECT_EQ(instructions(), (std::vector<InstrRecord>{{0, -1, 'T', 999, 0, 0, 0}}));
+    }
+}
+
 // Frames reached only through a mouseover: the export writes their waits
 // and clicks (and notes) with everything else, and the import of that
 // script refuses it whole rather than saving a demo without them.
