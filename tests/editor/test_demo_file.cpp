@@ -430,7 +430,8 @@ TEST_F(DemoFile, CountsUpToTheTablesCapacityAreReadWhole)
 
 // A slot carries 999 bytes of its buffer; a text has at most 998 characters.
 // Bytes without a terminator are cut at 998, so what the store holds can
-// always be packaged and combined, and the slots after it are read whole.
+// always be stored again, packaged and combined; the slots after it are
+// read whole.
 TEST_F(DemoFile, TextSlotsEndWithinTheirCharacters)
 {
     const struct {
@@ -450,12 +451,12 @@ TEST_F(DemoFile, TextSlotsEndWithinTheirCharacters)
         ASSERT_EQ(demoGetTextValue(9, text), 0);
         EXPECT_EQ(std::string(text), std::string(c.want, 'w'));
         EXPECT_EQ(gTxtRecVals[9][999], 0);
-        EXPECT_EQ(gTxtRecVals[9][1000], '#') << "past the 999 bytes nothing is written";
+        EXPECT_EQ(gTxtRecVals[9][1000], '#') << "nothing is written behind the file's bytes and their terminator";
         for (int s : {10, 11}) {
             ASSERT_EQ(demoGetTextValue(s, text), 0);
             EXPECT_EQ(std::string(text), "text " + std::to_string(s));
         }
-        // What was loaded goes back into a text slot and out to the package.
+        // What was loaded is a text the store takes again.
         EXPECT_EQ(demoUpdateTextValue(9, text), 9);
     }
 }
