@@ -161,7 +161,11 @@ int parse(const unsigned char* data, int64_t size, bool commit)
             gTxtRecData[i][1] = (int32_t)v;
             memcpy(gTxtRecVals[i], rd.p, kTextBytes);
             // The file holds 999 bytes of the buffer; whatever they say, the
-            // text ends inside it.
+            // text ends within the characters a slot holds, or the store
+            // would keep a text that no later step (packaging, combining,
+            // storing it again) takes. A saved text always has its zero byte
+            // there or before it, so nothing the editor saved changes.
+            gTxtRecVals[i][DEMO_TEXT_MAXLEN] = 0;
             gTxtRecVals[i][kTextBytes] = 0;
             rd.p += kTextBytes;
             rd.left -= kTextBytes;

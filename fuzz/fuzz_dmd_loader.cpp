@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (gInstrCount < 0 || gInstrCount > DEMO_MAX_INSTRS) abort();
         if (gHighestUsedTextRec < 0 || gHighestUsedTextRec > DEMO_TEXT_SLOTS) abort();
         for (int s = DEMO_TEXT_FIRST; s < gHighestUsedTextRec; s++)
-            if (strnlen(gTxtRecVals[s], DEMO_TEXT_BYTES) >= DEMO_TEXT_BYTES) abort();
+            if (strnlen(gTxtRecVals[s], DEMO_TEXT_BYTES) > DEMO_TEXT_MAXLEN) abort();
         char text[DEMO_TEXT_BYTES];
         for (int s = DEMO_TEXT_FIRST; s < gHighestUsedTextRec; s++) demoGetTextValue(s, text);
     }

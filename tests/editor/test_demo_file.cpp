@@ -322,6 +322,145 @@ TEST_F(DemoFile, RefusedFilesLeaveTablesAndTextStoreAsTheyWere)
     }
 }
 
+// A version 4 file with these counts, each followed by that many entries
+// (none for a count above its table: the count alone is refused). Every
+// entry is zero but the last, which carries its position so that a load that
+// stops short or shifts by one shows; each text slot holds "text <slot>".
+Bytes fileWithCounts(int header, int frames, int instrs, int texts)
+{
+    Bytes b = {0xFF, 4};
+    put(b, (uint64_t)header, 3);
+    for (int i = 0; i < header; i++) put(b, i + 1 == header ? 0x5A5A5A : 0, 3);
+    put(b, (uint64_t)frames, 3);
+    if (frames > DEMO_MAX_FRAMES) frames = 0;
+    b.resize(b.size() + (size_t)frames * 25, 0);
+    if (frames > 0) {
+        Bytes last;
+        put(last, 9, 3);
+        put(last, (uint64_t)frames, 3);
+        put(last, 7, 5);
+        put(last, 8, 5);
+        put(last, 0, 3);
+        put(last, 11, 3);
+        put(last, 12, 3);
+        std::copy(last.begin(), last.end(), b.end() - 25);
+    }
+    put(b, (uint64_t)instrs, 3);
+    if (instrs > DEMO_MAX_INSTRS) instrs = 0;
+    b.resize(b.size() + (size_t)instrs * 21, 0);
+    if (instrs > 0) {
+        Bytes last;
+        for (int v : {0, -1, (int)'T', instrs, 0, 0, 0}) put(last, (uint32_t)v & 0xFFFFFF, 3);
+        std::copy(last.begin(), last.end(), b.end() - 21);
+    }
+    put(b, (uint64_t)texts, 3);
+    for (int s = DEMO_TEXT_FIRST; texts <= DEMO_TEXT_SLOTS && s < texts; s++) {
+        put(b, 1, 3);
+        put(b, 0, 3);
+        char text[999] = {};
+        snprintf(text, sizeof text, "text %d", s);
+        b.insert(b.end(), text, text + sizeof text);
+    }
+    return b;
+}
+
+// Each count may fill its table to the last entry, which is then read whole;
+// one more is refused and leaves the tables as they were.
+TEST_F(DemoFile, CountsUpToTheTablesCapacityAreReadWhole)
+{
+    enum { HEADER, FRAMES, INSTRS, TEXTS };
+    const struct {
+        int table;
+        int count;
+        int want;
+    } cases[] = {
+        {HEADER, DEMO_HEADER_WORDS - 1, 1},  {HEADER, DEMO_HEADER_WORDS, 1},
+        {HEADER, DEMO_HEADER_WORDS + 1, SFAM_ERR_CAPACITY},
+        {FRAMES, DEMO_MAX_FRAMES - 1, 1},    {FRAMES, DEMO_MAX_FRAMES, 1},
+        {FRAMES, DEMO_MAX_FRAMES + 1, SFAM_ERR_CAPACITY},
+        {INSTRS, DEMO_MAX_INSTRS - 1, 1},    {INSTRS, DEMO_MAX_INSTRS, 1},
+        {INSTRS, DEMO_MAX_INSTRS + 1, SFAM_ERR_CAPACITY},
+        {TEXTS, DEMO_TEXT_SLOTS - 1, 1},     {TEXTS, DEMO_TEXT_SLOTS, 1},
+        {TEXTS, DEMO_TEXT_SLOTS + 1, SFAM_ERR_CAPACITY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "table " << c.table << ", count " << c.count);
+        fillEdgeValues();
+        const std::string before = tableDigest();
+        const bool refused = c.want != 1;
+        ASSERT_TRUE(recgenWriteBytes(fileWithCounts(c.table == HEADER ? c.count : 4, c.table == FRAMES ? c.count : 1,
+                                                    c.table == INSTRS ? c.count : 1,
+                                                    c.table == TEXTS ? c.count : DEMO_TEXT_FIRST + 1),
+                                     path));
+        ASSERT_EQ(syncFileAndMem(SFAM_LOAD), c.want);
+        if (refused) {
+            EXPECT_TRUE(tableDigest() == before);
+            continue;
+        }
+        char text[DEMO_TEXT_BYTES];
+        switch (c.table) {
+        case HEADER:
+            ASSERT_EQ(gHeaderCount, c.count);
+            EXPECT_EQ(gHeaderData[c.count - 1], 0x5A5A5A);
+            break;
+        case FRAMES:
+            ASSERT_EQ(gFrameCount, c.count);
+            EXPECT_EQ(gFrameData[c.count - 1].frameNumber, c.count);
+            EXPECT_EQ(gFrameData[c.count - 1].recordOffset, 8);
+            EXPECT_EQ(gFrameData[c.count - 1].noteY, 12);
+            break;
+        case INSTRS:
+            ASSERT_EQ(gInstrCount, c.count);
+            EXPECT_EQ(gInstrData[c.count - 1].type, 'T');
+            EXPECT_EQ(gInstrData[c.count - 1].left, c.count);
+            break;
+        case TEXTS:
+            ASSERT_EQ(gHighestUsedTextRec, c.count);
+            ASSERT_EQ(demoGetTextValue(c.count - 1, text), 0);
+            EXPECT_EQ(std::string(text), "text " + std::to_string(c.count - 1));
+            break;
+        }
+        // The tables behind the one at its capacity are read as well.
+        EXPECT_EQ(gFrameData[gFrameCount - 1].noteY, 12);
+        EXPECT_EQ(gInstrData[gInstrCount - 1].type, 'T');
+        ASSERT_EQ(demoGetTextValue(9, text), 0);
+        EXPECT_STREQ(text, "text 9");
+    }
+}
+
+// A slot carries 999 bytes of its buffer; a text has at most 998 characters.
+// Bytes without a terminator are cut at 998, so what the store holds can
+// always be stored again, packaged and combined; the slots after it are
+// read whole.
+TEST_F(DemoFile, TextSlotsEndWithinTheirCharacters)
+{
+    const struct {
+        size_t length;  // characters before the first zero byte in the file
+        size_t want;
+    } cases[] = {{997, 997}, {998, 998}, {999, 998}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        Bytes b = fileWithCounts(4, 1, 1, DEMO_TEXT_FIRST + 3);
+        const size_t slot9 = b.size() - 3 * 1005 + 6;
+        memset(&b[slot9], 0, 999);
+        memset(&b[slot9], 'w', c.length);
+        ASSERT_TRUE(recgenWriteBytes(b, path));
+        memset(gTxtRecVals[9], '#', DEMO_TEXT_BYTES);
+        ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+        char text[DEMO_TEXT_BYTES];
+        ASSERT_EQ(demoGetTextValue(9, text), 0);
+        EXPECT_EQ(std::string(text), std::string(c.want, 'w'));
+        EXPECT_EQ(gTxtRecVals[9][999], 0);
+        EXPECT_EQ(gTxtRecVals[9][1000], '#') << "nothing is written behind the file's bytes and their terminator";
+        for (int s : {10, 11}) {
+            ASSERT_EQ(demoGetTextValue(s, text), 0);
+            EXPECT_EQ(std::string(text), "text " + std::to_string(s));
+        }
+        // What was loaded is a text the store takes again.
+        EXPECT_EQ(demoUpdateTextValue(9, text), 9);
+    }
+}
+
 TEST_F(DemoFile, EveryTruncationAndSeededFlipsAreRefusedWithoutHarm)
 {
     fillEdgeValues();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/demo_model.h"
@@ -119,6 +120,31 @@ TEST(Recording, LongestAllowedHeaderLineIsRead)
     EXPECT_EQ(recIndexFile(path.c_str(), nullptr, 0), REC_ERR_LINE);
 }
 
+// A header line carries eleven fields: one fewer is damage (a missing
+// field would read as -1, a value a field may hold); more are left unread.
+TEST(Recording, HeaderLinesNeedAllTheirFields)
+{
+    const struct {
+        const char* line;
+        int rc;
+    } cases[] = {
+        {"0,4,5,2,2,0,0,2,2,9\r\n", REC_ERR_LINE},
+        {"0,4,5,2,2,0,0,2,2,9,1\r\n", REC_OK},
+        {"0,4,5,2,2,0,0,2,2,9,1,7\r\n", REC_OK},
+    };
+    for (const auto& c : cases) {
+        CaptureRecord rec = {};
+        rec.click = -7;
+        EXPECT_EQ(recParseHeaderLine(c.line, &rec), c.rc) << c.line;
+        if (c.rc == REC_OK) {
+            EXPECT_EQ(rec.timeMs, 9) << c.line;
+            EXPECT_EQ(rec.click, 1) << c.line;
+        } else {
+            EXPECT_EQ(rec.click, -7) << c.line;
+        }
+    }
+}
+
 TEST(Recording, FullShareRuleAllowsAtMost91ChangesAfterAClick)
 {
     const int W = 100, H = 100;
@@ -177,6 +203,27 @@ TEST(Recording, DemoFilePathsFitTheirBuffer)
     std::string longName(260, 'n');
     EXPECT_EQ(recDemoFilePath(out, longName.c_str(), ".DMR"), -1);
     EXPECT_STREQ(out, "");
+}
+
+// A path of DEMO_PATH_BYTES - 1 bytes fills the buffer with its terminator;
+// one byte more is refused, never cut into the name of another file.
+TEST(Recording, DemoFilePathsUpToTheirBufferAreMade)
+{
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "/w/Demos/");
+    const std::string name(242, 'n');
+    const struct {
+        const char* ext;
+        int rc;
+    } cases[] = {{".DM", 0}, {".DMR", 0}, {".DMRx", -1}};
+    for (const auto& c : cases) {
+        const std::string want = "/w/Demos/" + name + "/" + name + c.ext;
+        SCOPED_TRACE(want.size());
+        char out[DEMO_PATH_BYTES + 8];
+        memset(out, '#', sizeof out);
+        ASSERT_EQ(recDemoFilePath(out, name.c_str(), c.ext), c.rc);
+        EXPECT_EQ(std::string(out), c.rc == 0 ? want : "");
+        for (size_t k = DEMO_PATH_BYTES; k < sizeof out; k++) ASSERT_EQ(out[k], '#') << k;
+    }
 }
 
 }  // namespace

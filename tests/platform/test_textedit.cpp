@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard_text.h"
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 
@@ -518,6 +519,25 @@ TEST_F(TextEdit, BadFieldHeightsEndTheProgram)
         PalRect r = {0, 0, 100, c.h};
         EXPECT_EXIT(pal_MarkTextEditRect("bad", &r, "", 9, 0), ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(readFile(alertLog), std::string("Cannot Mark TextEdit\t") + c.message + "\n");
+    }
+}
+
+// Text from the clipboard is another program's: it fills the buffer up to
+// size characters and its terminator, a longer text is cut there, and
+// nothing is written past the buffer.
+TEST(ClipboardText, CopiesUpToItsSizeAndTerminatesWithinTheBuffer)
+{
+    const int size = 4;
+    const struct {
+        const char* data;
+        const char* want;
+    } cases[] = {{"abc", "abc"}, {"ab\x01" "d", "ab d"}, {"abcde", "abcd"}};
+    for (const auto& c : cases) {
+        char buffer[size + 1 + 4];
+        memset(buffer, '#', sizeof buffer);
+        pal_CopyCleanClipboardText(buffer, size, c.data, (long)strlen(c.data));
+        EXPECT_STREQ(buffer, c.want) << c.data;
+        for (size_t k = size + 1; k < sizeof buffer; k++) EXPECT_EQ(buffer[k], '#') << c.data;
     }
 }
 

@@ -362,6 +362,62 @@ TEST_F(PackageRead, SettingsFileAndBuiltInLocations) {
     }
 }
 
+// The settings line counts up to its 95th byte, and the path it names must
+// fit gDemoFilePath with its terminator: a path one byte longer is not cut
+// (it would name another file) but reported in full, even when it exists.
+TEST_F(PackageRead, SettingsLineAndPackagePathEndAtTheirCapacity) {
+    const std::string folder = dir + "/";
+    // A folder deep enough that names of about 60 bytes reach the path's capacity.
+    std::string deep = dir;
+    while (deep.size() + 1 < DEMO_PATH_BYTES - 1 - 60 - 40) deep += "/" + std::string(40, 'd');
+    deep += "/" + std::string(DEMO_PATH_BYTES - 1 - 60 - deep.size() - 2, 'e') + "/";
+    ASSERT_EQ(deep.size(), (size_t)DEMO_PATH_BYTES - 1 - 60);
+    std::filesystem::create_directories(deep);
+    const std::string name94(PRESENTER_SETTINGS_LINE - 1, 'n');
+    const struct {
+        std::string programFolder;
+        std::string line;
+        std::string path;  // of the package read; "" when it is refused
+    } cases[] = {
+        // The line: a name that ends the line's 95 bytes, and one byte more.
+        {folder, ">" + name94.substr(1), folder + name94.substr(1)},
+        {folder, ">" + name94, folder + name94},
+        {folder, ">" + name94 + "x", folder + name94},
+        // The path: 497 and 498 bytes are read, 499 are refused.
+        {deep, ">" + std::string(59, 'p'), deep + std::string(59, 'p')},
+        {deep, ">" + std::string(60, 'p'), deep + std::string(60, 'p')},
+        {deep, ">" + std::string(61, 'p'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        ASSERT_TRUE(pkgTestWrite(c.programFolder + "VTP_set.txt", Bytes(c.line.begin(), c.line.end())));
+        // Every name the line could give is a package, so only the checks refuse.
+        const std::string named = c.programFolder + c.line.substr(1);
+        ASSERT_TRUE(pkgTestWrite(named, pkg));
+        if (!c.path.empty()) ASSERT_TRUE(pkgTestWrite(c.path, pkg));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gPathToFiles, sizeof gPathToFiles, "%s", c.programFolder.c_str());
+        ASSERT_EQ(std::string(gPathToFiles), c.programFolder);
+        gpal_PlatformFlag = 20;
+        const int end = inChild([&] {
+            memset(gDemoFilePath, '#', sizeof gDemoFilePath);
+            setDemoParams();
+            if (std::string(gDemoFilePath) != c.path) _exit(4);
+        });
+        std::vector<std::string> alerts = pkgTestAlerts();
+        if (c.path.empty()) {
+            EXPECT_EQ(end, 0);
+            EXPECT_EQ(alerts, std::vector<std::string>{"Fatal\tVantorile Presenter cannot find a Package at '" +
+                                                       named + "'"});
+            EXPECT_EQ(named.size(), (size_t)DEMO_PATH_BYTES);
+        } else {
+            EXPECT_EQ(end, 3);
+            EXPECT_TRUE(alerts.empty());
+        }
+        remove((c.programFolder + "VTP_set.txt").c_str());
+    }
+}
+
 TEST(PresenterScale, WindowAndDesktopScales) {
     const struct {
         int cropW, cropH, lock, screen, usableW, usableH, scale;
@@ -431,6 +487,79 @@ Bytes withFlow(const Bytes& pkg, const std::string& flow, int frames) {
     return p;
 }
 
+// The package with one frame of W x H pixels: row i of the frame is stack
+// row i, whose pixel x is (i, x % 256, x / 256) in red, green and blue.
+Bytes withOneFrame(const Bytes& pkg, int W, int H) {
+    const size_t L = (size_t)pkgTestEntry(pkg, 0, 1, 0);
+    Bytes p(pkg.begin(), pkg.begin() + (long)L);
+    for (int i = 0; i < H; i++) {
+        p.push_back((unsigned char)(i >> 16));
+        p.push_back((unsigned char)(i >> 8));
+        p.push_back((unsigned char)i);
+    }
+    const size_t stackAt = p.size();
+    for (int i = 0; i < H; i++)
+        for (int x = 0; x < W; x++) {
+            p.push_back((unsigned char)(x / 256));  // stored blue, green, red
+            p.push_back((unsigned char)(x % 256));
+            p.push_back((unsigned char)i);
+        }
+    const size_t flowAt = p.size();
+    std::string flow = "\xFE\xFE\xFE" "999999999900000\xFE";
+    p.insert(p.end(), flow.begin(), flow.end());
+    putEntry(p, 0, 1, 1, (int32_t)(stackAt - L));
+    putEntry(p, 0, 2, 0, (int32_t)stackAt);
+    putEntry(p, 0, 2, 1, (int32_t)(flowAt - stackAt));
+    putEntry(p, 0, 3, 0, (int32_t)flowAt);
+    putEntry(p, 0, 3, 1, (int32_t)flow.size());
+    putEntry(p, 0, 18, 0, 1);
+    putEntry(p, 0, 19, 0, W);
+    putEntry(p, 0, 19, 1, H);
+    return p;
+}
+
+// A frame reader's rooms for the row references and for a row take a side of
+// PRESENTER_MAX_SIDE: a frame that wide or that tall is read to its last row
+// and column by both ways of reading; one pixel more is refused by the header.
+TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
+    const struct {
+        int W, H;
+        bool read;
+    } cases[] = {
+        {PRESENTER_MAX_SIDE - 1, 2, true}, {PRESENTER_MAX_SIDE, 2, true}, {PRESENTER_MAX_SIDE + 1, 2, false},
+        {2, PRESENTER_MAX_SIDE - 1, true}, {2, PRESENTER_MAX_SIDE, true}, {2, PRESENTER_MAX_SIDE + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withOneFrame(pkg, c.W, c.H)));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        if (!c.read) {
+            EXPECT_EQ(inChild([] { loadMetaData(); }), 0);
+            EXPECT_EQ(pkgTestAlerts(),
+                      std::vector<std::string>{"Fatal Err011\tCould not read package: " + pkgPath});
+            continue;
+        }
+        loadMetaData();
+        ASSERT_EQ(gFrameCount, 1);
+        for (bool rowByRow : {false, true}) {
+            gPresenterReadRowByRow = rowByRow;
+            pal_InitWinBuf(1, c.W, c.H);
+            pkgFrameToBuff(0);
+            for (int y : {0, c.H - 1})
+                for (int x : {0, c.W - 1}) {
+                    int rgb[3];
+                    pal_GetBufferPixelRGB(1, x, y, rgb);
+                    EXPECT_EQ(rgb[0], y % 256) << x << "," << y << (rowByRow ? " row by row" : "");
+                    EXPECT_EQ(rgb[1], x % 256) << x << "," << y;
+                    EXPECT_EQ(rgb[2], x / 256) << x << "," << y;
+                }
+        }
+        gPresenterReadRowByRow = false;
+    }
+}
+
 // The flow data section replaced by hand-made bytes.
 class FlowRead : public PackageRead {
 protected:
@@ -474,6 +603,79 @@ TEST_F(FlowRead, FieldsAndTexts) {
     ASSERT_EQ(gInstrCount, 2);
     const InstrRecord want[2] = {{0, 1, 'L', 12, 34, 56, 78}, {0, 3, 'T', 891, 0, 0, 0}};
     for (int k = 0; k < 2; k++) EXPECT_EQ(memcmp(&gInstrData[k], &want[k], sizeof want[k]), 0) << k;
+}
+
+// A text is read into a buffer of PRESENTER_STRING_BYTES: it fills it up to
+// the terminator (too long for the store, the frame then has no name, but
+// the note and fields behind it are read whole); one byte more is damage.
+TEST_F(FlowRead, TextsFillTheReadingBufferUpToItsTerminator) {
+    const struct {
+        int length;
+        bool read;
+    } cases[] = {{PRESENTER_STRING_BYTES - 2, true}, {PRESENTER_STRING_BYTES - 1, true},
+                 {PRESENTER_STRING_BYTES, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string flow = S("|" + std::string((size_t)c.length, 'n') + "|after|000420000700001|" +
+                                   "000010007600012000340005600078|");
+        if (!c.read) {
+            EXPECT_EQ(run(flow, 1), 0);
+            EXPECT_EQ(pkgTestAlerts(),
+                      std::vector<std::string>{"Fatal Err012\tCould not read package: " + pkgPath});
+            continue;
+        }
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, 1)));
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        loadMetaData();
+        ASSERT_EQ(gFrameCount, 1);
+        EXPECT_EQ(gFrameData[0].nameText, -1);
+        EXPECT_EQ(slotText(gFrameData[0].noteText), "after");
+        EXPECT_EQ(gFrameData[0].noteX, 42);
+        EXPECT_EQ(gFrameData[0].noteY, 7);
+        ASSERT_EQ(gInstrCount, 1);
+        EXPECT_EQ(gInstrData[0].bottom, 78);
+    }
+}
+
+// The flow data may fill the instruction table to its last entry (a frame
+// counts at most 99999 in its five digits, so two frames are needed); one
+// instruction more is refused.
+TEST_F(FlowRead, InstructionsFillTheTableToItsLastEntry) {
+    const int first = 99999;
+    const struct {
+        int second;
+        bool read;
+    } cases[] = {{DEMO_MAX_INSTRS - first - 1, true}, {DEMO_MAX_INSTRS - first, true},
+                 {DEMO_MAX_INSTRS - first + 1, false}};
+    const std::string wait = "000000008400005000000000000000" + S("|");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        std::string flow = S("|a|b|999999999999999|");
+        for (int k = 0; k < first; k++) flow += wait;
+        char head[32];
+        snprintf(head, sizeof head, "c|d|9999999999%05d|", c.second);
+        flow += S(head);
+        for (int k = 0; k < c.second - 1; k++) flow += wait;
+        flow += "000000008400077000000000000000" + S("|");
+        if (!c.read) {
+            EXPECT_EQ(run(flow, 2), 0);
+            EXPECT_EQ(pkgTestAlerts(),
+                      std::vector<std::string>{"Fatal Err014\tCould not read package: " + pkgPath});
+            continue;
+        }
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, 2)));
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+        loadMetaData();
+        ASSERT_EQ(gFrameCount, 2);
+        ASSERT_EQ(gInstrCount, first + c.second);
+        EXPECT_EQ(gInstrData[first - 1].frame, 0);
+        EXPECT_EQ(gInstrData[first].frame, 1);
+        EXPECT_EQ(gInstrData[gInstrCount - 1].type, 'T');
+        EXPECT_EQ(gInstrData[gInstrCount - 1].left, 77);
+        EXPECT_EQ(slotText(gFrameData[1].noteText), "d");
+    }
 }
 
 TEST_F(FlowRead, NegativeFieldsKeepTheirSign) {

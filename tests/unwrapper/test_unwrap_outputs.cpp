@@ -371,6 +371,19 @@ TEST(UnwrapPaths, OutputFolderAndTheFolderShown)
     }
     char small[8];
     EXPECT_EQ(unwrapOutputFolder("/Users/x/Demo", 0, small, sizeof small), -1);
+    // "/Users/x/" and its terminator fill 10 bytes: fitting whole, or refused.
+    const struct {
+        int size;
+        int rc;
+        const char* want;
+    } sizes[] = {{11, 0, "/Users/x/"}, {10, 0, "/Users/x/"}, {9, -1, nullptr}};
+    for (const auto& c : sizes) {
+        char out[16];
+        memset(out, '#', sizeof out);
+        ASSERT_EQ(unwrapOutputFolder("/Users/x/Demo", 0, out, c.size), c.rc) << c.size;
+        if (c.want) EXPECT_STREQ(out, c.want) << c.size;
+        for (int k = c.size; k < (int)sizeof out; k++) ASSERT_EQ(out[k], '#') << c.size;
+    }
 
     struct Shown {
         const char* full;

@@ -4,6 +4,7 @@
 // the frames before the damage and say so with a code.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,27 @@ TEST(CropGuess, TakesTheLargestWindowSeenTwiceOrLarge) {
          {10, 10, 600, 400}},
     };
     for (const Case& c : cases) EXPECT_EQ(guess(c.lines), c.crop) << c.what;
+}
+
+// A window line holds at most 299 bytes before its line feed (a carriage
+// return counts): such a line is used, one byte more is skipped whole, and
+// the line after it is read either way.
+TEST(CropGuess, WindowLinesUpToTheirCapacityAreUsed) {
+    const std::string window = "10,10,610,410\r";
+    const struct {
+        size_t length;
+        std::vector<int> crop;
+    } cases[] = {
+        {298, {10, 10, 600, 400}},
+        {299, {10, 10, 600, 400}},
+        {300, {20, 20, 500, 300}},
+    };
+    for (const auto& c : cases) {
+        // Blanks before the first number are read over.
+        const std::string line = std::string(c.length - window.size(), ' ') + window;
+        ASSERT_EQ(line.size(), c.length);
+        EXPECT_EQ(guess(line + "\n20,20,520,320\r\n"), c.crop) << c.length;
+    }
 }
 
 TEST(ClickBox, SitsAroundThePointerAndWidensTowardsTheCentre) {
@@ -188,6 +210,36 @@ TEST_F(Load, DamagedRecordingsLoadTheFramesBeforeTheDamage) {
             completeAbstractionBackground();
             EXPECT_EQ(gProgressDecaPercent.load(), 1000) << c.what;
         }
+    }
+}
+
+// A recording may fill the frame table to its last row; a record more is
+// refused with its code, and the frames before it stay loaded.
+TEST_F(Load, RecordingsUpToTheFrameTableAreLoaded) {
+    const struct {
+        int records, code;
+    } cases[] = {{DEMO_MAX_FRAMES - 1, ABSTRACT_LOAD_OK},
+                 {DEMO_MAX_FRAMES, ABSTRACT_LOAD_OK},
+                 {DEMO_MAX_FRAMES + 1, ABSTRACT_LOAD_TOO_LONG}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        // A full record of a 4 x 4 screen, then one-pixel changes.
+        std::string bytes = "0,1,1,4,4,0,0,4,4,0,0\r\n" + std::string(48, 'p');
+        std::vector<int64_t> offsets = {0};
+        for (int i = 1; i < c.records; i++) {
+            offsets.push_back((int64_t)bytes.size());
+            bytes += "0,1,1,4,4,2,3,1,1," + std::to_string(i) + ",0\r\nppp";
+        }
+        ASSERT_TRUE(recgenWriteBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), recPath));
+        gFrameSize[0] = -1;
+        getCropBestGuessAndLoadFramesToMem();
+        EXPECT_EQ(gAbstractLoadResult.load(), c.code);
+        const int loaded = std::min(c.records, (int)DEMO_MAX_FRAMES);
+        ASSERT_EQ(gFrameCount, loaded);
+        EXPECT_EQ(gInstrCount, loaded);
+        EXPECT_EQ(gFrameData[loaded - 1].recordOffset, offsets[(size_t)loaded - 1]);
+        EXPECT_EQ(gFrameData[loaded - 1].nameText, loaded - 1);
+        EXPECT_EQ(gInstrData[loaded - 1].frame, loaded - 1);
     }
 }
 

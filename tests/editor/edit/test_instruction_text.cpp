@@ -275,6 +275,48 @@ TEST_F(InstructionText, LinesBeyondTheCheckLimitsAreErrors) {
     EXPECT_EQ(gInstrCount, 1);
 }
 
+// What the check takes at its limits: a line of 498 characters (the line
+// buffer with its terminator), 99 lines, and lines that fill the instruction
+// table to its last entry; one more of each is an error and changes nothing.
+TEST_F(InstructionText, LinesAndTableUpToTheirCapacityAreApplied) {
+    // "T 5" with blanks before the number: as long as asked.
+    auto wait = [](size_t length) { return "T" + std::string(length - 2, ' ') + "5"; };
+    auto lines = [](int count) {
+        std::string text;
+        for (int k = 0; k < count; k++) text += k ? "\nT 5" : "T 5";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        int others;  // instructions of other frames in the table
+        int applied; // lines applied, 0 when the text is refused
+    } cases[] = {
+        {"line of 497", wait(INSTR_LINE_BYTES - 2), 1, 1},
+        {"line of 498", wait(INSTR_LINE_BYTES - 1), 1, 1},
+        {"line of 499", wait(INSTR_LINE_BYTES), 1, 0},
+        {"98 lines", lines(INSTR_TEXT_MAX_LINES - 1), 1, INSTR_TEXT_MAX_LINES - 1},
+        {"99 lines", lines(INSTR_TEXT_MAX_LINES), 1, INSTR_TEXT_MAX_LINES},
+        {"100 lines", lines(INSTR_TEXT_MAX_LINES + 1), 1, 0},
+        {"table one short of full", lines(2), DEMO_MAX_INSTRS - 3, 2},
+        {"table full", lines(2), DEMO_MAX_INSTRS - 2, 2},
+        {"table one past full", lines(2), DEMO_MAX_INSTRS - 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The shown frame has no instruction: whatever is read is added.
+        gInstrCount = c.others;
+        for (int k = 0; k < c.others; k++) gInstrData[k] = rec(k % 2 ? 0 : 2, 'T', -1, k);
+        demoLoadFrameInstructionsToMemory(gCurrEditFrame);
+        typeRaw(c.text);
+        const int errors = verifyTextInstructions(1);
+        EXPECT_EQ(errors, c.applied > 0 ? 0 : 1);
+        ASSERT_EQ(gInstrCount, c.others + c.applied);
+        EXPECT_EQ(gInstrData[c.others - 1].left, c.others - 1) << "the other frames' instructions stay";
+        for (int k = c.others; k < gInstrCount; k++) ASSERT_TRUE(same(gInstrData[k], rec(1, 'T', -1, 5))) << k;
+    }
+}
+
 TEST_F(InstructionText, AListOfAnotherFrameEndsTheProgram) {
     setTable({rec(0, 'T', -1, 5), rec(1, 'T', -1, 300)});
     demoLoadFrameInstructionsToMemory(0);

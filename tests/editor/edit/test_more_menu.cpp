@@ -200,6 +200,45 @@ TEST_F(MoreMenu, CropScreenRefusesBadCropsAndCancelsToTheEditor) {
     EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
 }
 
+// The crop text is stored with its line end in a text slot of 998
+// characters: a text that fills the slot is set, one character more is
+// refused and the demo stays as it was.
+TEST_F(MoreMenu, CropTextUpToWhatItsSlotHoldsIsSet) {
+    openMenu();
+    ASSERT_EQ(key(67, 2), 1);
+    const int oldSlot = gHeaderData[0];
+    const std::string crop = "16,12,64,48";
+    const struct {
+        size_t length;
+        bool set;
+    } cases[] = {// the refusal first, while the demo on disk is the one in the tables
+                 {DEMO_TEXT_MAXLEN - 1, false},
+                 {DEMO_TEXT_MAXLEN - 2, true},
+                 {DEMO_TEXT_MAXLEN - 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        // Blanks before the first number are read over.
+        const std::string text = std::string(c.length - crop.size(), ' ') + crop;
+        setField("NewCropEditBox", text);
+        if (!c.set) {
+            EXPECT_EQ(press("Set Crop"), 1);
+            EXPECT_EQ(gpal_CurrentEventHandler, changeCropHandler);
+            EXPECT_NE(alertLogText().find("Error\tThe new crop cannot be stored in this demo.\n"),
+                      std::string::npos);
+            EXPECT_EQ(gHeaderData[0], oldSlot);
+            continue;
+        }
+        EXPECT_EXIT(press("Set Crop"), ::testing::ExitedWithCode(0), "");
+        ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+        char stored[DEMO_TEXT_BYTES];
+        ASSERT_EQ(demoGetTextValue(gHeaderData[0], stored), 0);
+        EXPECT_EQ(std::string(stored), text + "\r\n");
+        int read[4];
+        libReadCrop(read);
+        EXPECT_EQ(std::vector<int>(read, read + 4), (std::vector<int>{16, 12, 64, 48}));
+    }
+}
+
 TEST_F(MoreMenu, ASetCropIsSavedWithTheDemoAndTheProgramEnds) {
     openMenu();
     ASSERT_TRUE(menuCommand("HomeFrameEditBox", "3", "Set Number"));   // unsaved

@@ -147,6 +147,34 @@ TEST_F(Combine, SecondDemoFollowsTheFirstAndEveryFrameRebuilds)
     EXPECT_EQ(afterB, folderB);
 }
 
+// Texts as long as a text slot holds pass through the staging files whole:
+// a name and a note of 998 characters, and a note whose 999 bytes in the
+// data file carry no terminator (read as the 998 characters a slot holds).
+TEST_F(Combine, TextsThatFillTheirSlotCombineWhole)
+{
+    makePair();
+    ASSERT_TRUE(loadDemo("Second"));
+    const std::string full(DEMO_TEXT_MAXLEN, 'w');
+    gFrameData[1].nameText = demoStoreNewTextValue(full.c_str());
+    gFrameData[2].noteText = demoStoreNewTextValue(full.c_str());
+    const int64_t unended = demoStoreNewTextValue("to be filled");
+    gFrameData[4].noteText = unended;
+    ASSERT_EQ(syncFileAndMem(SFAM_SAVE), 1);
+    Bytes dmd = readBytes(b.dmd);
+    const size_t at = dmd.size() - (size_t)(gHighestUsedTextRec - unended) * 1005 + 6;
+    memset(&dmd[at], 'u', 999);
+    ASSERT_TRUE(recgenWriteBytes(dmd, b.dmd));
+
+    combineDemos("First", "Second", "Both", 1);
+    EXPECT_EQ(alertLogText(), "");
+    ASSERT_TRUE(loadDemo("Both"));
+    ASSERT_EQ(gFrameCount, 15);
+    EXPECT_EQ(textOf(gFrameData[11].nameText), full);
+    EXPECT_EQ(textOf(gFrameData[12].noteText), full);
+    EXPECT_EQ(textOf(gFrameData[13].noteText), "line one\r\nline two, and more");
+    EXPECT_EQ(textOf(gFrameData[14].noteText), std::string(DEMO_TEXT_MAXLEN, 'u'));
+}
+
 TEST_F(Combine, DemosOfTwoSizesOrOffTheOriginAreRefusedBeforeAnythingIsWritten)
 {
     makeDemo("Wide", 3, W, H, 21, true);

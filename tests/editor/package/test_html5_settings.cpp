@@ -130,6 +130,42 @@ TEST_F(Html5SettingsFile, MalformedAndHostileLinesAreRefusedAndNamed)
     }
 }
 
+// Each limit at its edge: a line of 1024 characters before its line end, a
+// footer of 120 characters and an address that fills its 400 bytes with the
+// terminator are taken whole; one character more is refused and named, and
+// the line after it still counts.
+TEST_F(Html5SettingsFile, LinesAndValuesUpToTheirCapacityAreTaken)
+{
+    auto padded = [](const std::string& line, size_t length) { return line + std::string(length - line.size(), ' '); };
+    auto url = [](size_t length) { return "https://x.org/" + std::string(length - 14, 'a'); };
+    const size_t urlRoom = sizeof(Html5Settings::scriptUrl);
+    const struct {
+        std::string line;
+        const char* why;         // nullptr when taken
+        std::string footer, scriptUrl;
+    } cases[] = {
+        {padded("splash_footer=Long", 1023), nullptr, "Long", ""},
+        {padded("splash_footer=Long", 1024), nullptr, "Long", ""},
+        {padded("splash_footer=Long", 1025), "line too long", "", ""},
+        {"splash_footer=" + std::string(119, 'f'), nullptr, std::string(119, 'f'), ""},
+        {"splash_footer=" + std::string(120, 'f'), nullptr, std::string(120, 'f'), ""},
+        {"splash_footer=" + std::string(121, 'f'), "splash_footer", "", ""},
+        {"analytics_script_url=" + url(urlRoom - 2), nullptr, "", url(urlRoom - 2)},
+        {"analytics_script_url=" + url(urlRoom - 1), nullptr, "", url(urlRoom - 1)},
+        {"analytics_script_url=" + url(urlRoom), "analytics_script_url", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        html5SettingsDefaults(&s);
+        EXPECT_EQ(read(c.line + "\nanalytics_property_id=UA-1234-1\n"), c.why ? 1 : 0) << report;
+        if (c.why) EXPECT_NE(std::string(report).find(std::string("line 1: ") + c.why), std::string::npos) << report;
+        EXPECT_STREQ(s.splashFooter, c.footer.empty() ? "Made with Vantorile" : c.footer.c_str());
+        EXPECT_STREQ(s.scriptUrl, c.scriptUrl.empty() ? "https://www.google-analytics.com/analytics.js"
+                                                      : c.scriptUrl.c_str());
+        EXPECT_STREQ(s.propertyId, "UA-1234-1") << "the line after it counts";
+    }
+}
+
 TEST_F(Html5SettingsFile, LoadingAlertsOnceNamingEveryBadLine)
 {
     ASSERT_TRUE(writeText(conf, "analytics_property_id=UA-1234-1\n"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -351,6 +353,38 @@ TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
     }
 }
 
+// The import keeps a mark for every frame number up to SIM_MAX_FRAME_NUMBER:
+// a line naming the last of them names a frame (here one the recording does
+// not hold, so the script is refused); a number beyond is no frame at all,
+// and its line is passed over like any line the import cannot use.
+TEST_F(SimScript, FrameNumbersUpToTheLastMarkAreFrames)
+{
+    writeDistinctDemo(5);
+    save();
+    const Bytes saved = pkgTestRead(d.dmd);
+    const int numbers[] = {SIM_MAX_FRAME_NUMBER - 1, SIM_MAX_FRAME_NUMBER, SIM_MAX_FRAME_NUMBER + 1};
+    for (int n : numbers) {
+        SCOPED_TRACE(n);
+        writeScript("FirstFrame,0\r\nTimer,0," + std::to_string(n) + ",100\r\n");
+        pkgTestUseAlertLog(dir);
+        doFullSim1();
+        if (n <= SIM_MAX_FRAME_NUMBER) {
+            EXPECT_EQ(gProgressDecaPercent.load(), SIM_REFUSED);
+            EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{"Full Sim Refused\tDoFullSim0014 - Frame '" +
+                                                                std::to_string(n) +
+                                                                "' is not in the demo's recording\\n\\nThe demo "
+                                                                "was not changed."});
+            EXPECT_EQ(pkgTestRead(d.dmd), saved);
+            continue;
+        }
+        EXPECT_EQ(gProgressDecaPercent.load(), 1000);
+        EXPECT_TRUE(pkgTestAlerts().empty());
+        reload();
+        ASSERT_EQ(gFrameCount, 1);
+        EXPECT_EQ(instructions(), (std::vector<InstrRecord>{{0, -1, 'T', 999, 0, 0, 0}}));
+    }
+}
+
 // Frames reached only through a mouseover: the export writes their waits
 // and clicks (and notes) with everything else, and the import of that
 // script refuses it whole rather than saving a demo without them.
@@ -471,6 +505,47 @@ TEST(SimScriptFields, FieldsAreNumbersOrTextOrMissing)
     char small[4];
     getLinePosValOrText("Note,1,2,3,a long text", 4, small, sizeof small);
     EXPECT_STREQ(small, "a l");
+}
+
+// A script line fills the line buffer up to its terminator; the rest of a
+// longer line is dropped, never read as a line of its own, and the next line
+// comes back whole. A text field fills its buffer the same way.
+TEST(SimScriptFields, LinesAndTextFieldsFillTheirBufferUpToTheTerminator)
+{
+    const struct {
+        int length;
+        int kept;
+    } lines[] = {{SIM_LINE_BYTES - 2, SIM_LINE_BYTES - 2},
+                 {SIM_LINE_BYTES - 1, SIM_LINE_BYTES - 1},
+                 {SIM_LINE_BYTES, SIM_LINE_BYTES - 1}};
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.length);
+        std::string line;
+        for (int i = 0; i < c.length; i++) line += (char)('a' + i % 26);
+        std::string script = line + "\r\nTimer,1,2,300\r\n";
+        FILE* f = fmemopen(&script[0], script.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> buffer(SIM_LINE_BYTES + 8, '#');
+        ASSERT_TRUE(simReadLine(f, buffer.data(), SIM_LINE_BYTES));
+        EXPECT_EQ(std::string(buffer.data()), line.substr(0, (size_t)c.kept));
+        for (size_t k = SIM_LINE_BYTES; k < buffer.size(); k++) ASSERT_EQ(buffer[k], '#') << k;
+        ASSERT_TRUE(simReadLine(f, buffer.data(), SIM_LINE_BYTES));
+        EXPECT_STREQ(buffer.data(), "Timer,1,2,300");
+        EXPECT_FALSE(simReadLine(f, buffer.data(), SIM_LINE_BYTES));
+        fclose(f);
+    }
+
+    const struct {
+        const char* line;
+        const char* text;
+    } fields[] = {{"Note,1,2,3,ab", "ab"}, {"Note,1,2,3,abc", "abc"}, {"Note,1,2,3,abcd,e", "abc"}};
+    for (const auto& c : fields) {
+        char text[4 + 4];
+        memset(text, '#', sizeof text);
+        getLinePosValOrText(c.line, 4, text, 4);
+        EXPECT_STREQ(text, c.text) << c.line;
+        for (size_t k = 4; k < sizeof text; k++) EXPECT_EQ(text[k], '#') << c.line;
+    }
 }
 
 TEST(SimScriptFields, ComparisonNamesTheFirstChannelOutOfTolerance)
