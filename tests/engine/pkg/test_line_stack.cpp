@@ -266,7 +266,8 @@ TEST_F(LineStack, BothModesExpandBackByteForByte)
 {
     struct Case {
         int w, h, rows, hint;
-    } cases[] = {{10, 3, 40, 3}, {801, 6, 60, 6}, {64, 8, 300, 1}, {1, 2, 20, 2}, {33, 50, 200, 7}};
+    } cases[] = {{10, 3, 40, 3}, {801, 6, 60, 6}, {64, 8, 300, 1}, {1, 2, 20, 2}, {33, 50, 200, 7},
+                 {LS_MAX_WIDTH, 3, 12, 3}};
     for (const Case& c : cases) {
         for (int mode = 0; mode <= 1; mode++) {
             SCOPED_TRACE("w " + std::to_string(c.w) + " hint " + std::to_string(c.hint) + " mode " +
