@@ -3,8 +3,6 @@
 // drawn, and the picture copied (or scaled) into the window's buffer.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -27,14 +25,7 @@ bool prepareDemo() {
     if (ready) return ok;
     ready = true;
     pal_InitPAL();
-    DemoWriterOptions opt;
-    opt.frames = 4;
-    opt.width = kW;
-    opt.height = kH;
-    opt.cropX = 0;
-    opt.cropY = 0;
-    opt.cropW = kW;
-    opt.cropH = kH;
+    DemoWriterOptions opt = demoCroppedOptions(4, kW, kH, 0, 0, kW, kH);
     opt.keepPictures = false;
     WrittenDemo demo;
     ok = demoWrite(demoTestDir("present_click"), "Bench", opt, &demo);

@@ -5,8 +5,6 @@
 // own path) and with one seek and read per row.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -37,14 +35,7 @@ bool preparePackage() {
     QuietStdout quiet;
     pal_InitPAL();
     std::string dir = demoTestDir("bench_kry");
-    DemoWriterOptions opt;
-    opt.frames = 4;
-    opt.width = kW;
-    opt.height = kH;
-    opt.cropX = 0;
-    opt.cropY = 0;
-    opt.cropW = kW;
-    opt.cropH = kH;
+    DemoWriterOptions opt = demoCroppedOptions(4, kW, kH, 0, 0, kW, kH);
     opt.keepPictures = false;
     WrittenDemo demo;
     ok = demoWrite(dir, "Bench", opt, &demo) && presentTestWriteBranding(dir, BrandingSpec());
