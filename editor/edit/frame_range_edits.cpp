@@ -10,11 +10,6 @@
 #include "engine/demo_model.h"
 #include "platform/pal.h"
 
-namespace {
-
-// A decimal integer from the start of the text (leading blanks and a sign
-// allowed, no digits reads 0), held inside the int range so that range
-// arithmetic cannot overflow.
 int readFrameNumber(const char* text)
 {
     long long v = strtoll(text, nullptr, 10);
@@ -22,6 +17,8 @@ int readFrameNumber(const char* text)
     if (v < INT_MIN / 2) v = INT_MIN / 2;
     return (int)v;
 }
+
+namespace {
 
 // From and To of the range fields; false after the alert that says why.
 bool readRange(int* from, int* to)

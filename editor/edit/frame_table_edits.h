@@ -44,3 +44,9 @@ int showFrameAndAddInstruction(int frameNumber);
 // it survives.
 int hideFramesInRange();
 int showFramesInRange();
+
+// A frame number typed into a range field: a decimal integer from the start
+// of the text (leading blanks and a sign allowed, no digits reads 0), held
+// well inside the int range so that range arithmetic such as To + 1 cannot
+// overflow.
+int readFrameNumber(const char* text);

@@ -1,13 +1,12 @@
 // The image import screen inside the editor window: it checks the range and
 // the import file, warns that the change cannot be undone, and shows the
 // worker's progress until it returns to the editor.
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "editor/demo_file.h"
 #include "editor/edit/editor_window.h"
+#include "editor/edit/frame_table_edits.h"
 #include "editor/edit/image_import.h"
 #include "editor/edit/step_edits_tables.h"
 #include "editor/editor_globals.h"
@@ -27,16 +26,6 @@ int backToEditor()
 {
     pal_SetNewEventHandler(editDemoHandler);
     return 1;
-}
-
-// A decimal integer from the start of the text (no digits reads 0), kept
-// well inside the int range so that To + 1 cannot overflow.
-int readFrameNumber(const char* text)
-{
-    long long v = strtoll(text, nullptr, 10);
-    if (v > INT_MAX / 2) v = INT_MAX / 2;
-    if (v < INT_MIN / 2) v = INT_MIN / 2;
-    return (int)v;
 }
 
 // From and To of the editor's range fields; false after the alert.
