@@ -563,13 +563,22 @@ TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
 // The flow data section replaced by hand-made bytes.
 class FlowRead : public PackageRead {
 protected:
-    int run(const std::string& flow, int frames) {
-        Bytes p = withFlow(pkg, flow, frames);
-        EXPECT_TRUE(pkgTestWrite(pkgPath, p));
-        remove((dir + "/alerts.log").c_str());
+    // Writes the package with this flow data and points the presenter at it.
+    void usePackage(const std::string& flow, int frames) {
+        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, frames)));
         snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
         gDemoPackageOffsetBytes[0] = 0;
+    }
+    // Reads it in a child, for flow data that ends the presenter.
+    int run(const std::string& flow, int frames) {
+        remove((dir + "/alerts.log").c_str());
+        usePackage(flow, frames);
         return inChild([] { loadMetaData(); });
+    }
+    // Reads it here, for flow data that is read.
+    void load(const std::string& flow, int frames) {
+        usePackage(flow, frames);
+        loadMetaData();
     }
 };
 
@@ -586,11 +595,7 @@ TEST_F(FlowRead, FieldsAndTexts) {
     std::string flow = S("|" + longName + "|" + fullNote + "|999999999900002|" +
                          "000010007600012000340005600078|000030008400891000000000000000|" +
                          "Second||000420000700000|");
-    Bytes p = withFlow(pkg, flow, 2);
-    ASSERT_TRUE(pkgTestWrite(pkgPath, p));
-    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-    gDemoPackageOffsetBytes[0] = 0;
-    loadMetaData();
+    load(flow, 2);
     ASSERT_EQ(gFrameCount, 2);
     EXPECT_EQ(gFrameData[0].nameText, -1);
     EXPECT_EQ(slotText(gFrameData[0].noteText), fullNote);
@@ -624,10 +629,7 @@ TEST_F(FlowRead, TextsFillTheReadingBufferUpToItsTerminator) {
                       std::vector<std::string>{"Fatal Err012\tCould not read package: " + pkgPath});
             continue;
         }
-        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, 1)));
-        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-        gDemoPackageOffsetBytes[0] = 0;
-        loadMetaData();
+        load(flow, 1);
         ASSERT_EQ(gFrameCount, 1);
         EXPECT_EQ(gFrameData[0].nameText, -1);
         EXPECT_EQ(slotText(gFrameData[0].noteText), "after");
@@ -664,10 +666,7 @@ TEST_F(FlowRead, InstructionsFillTheTableToItsLastEntry) {
                       std::vector<std::string>{"Fatal Err014\tCould not read package: " + pkgPath});
             continue;
         }
-        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, 2)));
-        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-        gDemoPackageOffsetBytes[0] = 0;
-        loadMetaData();
+        load(flow, 2);
         ASSERT_EQ(gFrameCount, 2);
         ASSERT_EQ(gInstrCount, first + c.second);
         EXPECT_EQ(gInstrData[first - 1].frame, 0);
