@@ -296,21 +296,12 @@ int openStackAndOutput(const char* stackPath, const char* outPath, int width, FI
     return code;
 }
 
-// One row at a time: the previous-row coder, and the search coder on one thread.
-int compressRowByRow(const char* stackPath, const char* outPath, int width, int height, int previousRowOnly)
+// One row at a time: the previous-row coder, and the search coder on one
+// thread, over the R rows of in.
+int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool search)
 {
-    if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
-    const bool search = previousRowOnly != 1;
-    if (search && (height < 1 || height > LS_MAX_HEIGHT)) return LS_ERR_HEIGHT;
-    FILE* in;
-    FILE* out;
-    int64_t size;
-    int opened = openStackAndOutput(stackPath, outPath, width, &in, &out, &size);
-    if (opened != 0) return opened;
     const size_t rb = (size_t)width * 3;
     setvbuf(in, nullptr, _IOFBF, 1 << 20);
-    setvbuf(out, nullptr, _IOFBF, 1 << 20);
-    const int64_t R = size / (int64_t)rb;
     const int64_t H = search ? height : 1;
     const int M = (width + 7) / 8;
     RowCache cache;
@@ -343,8 +334,6 @@ int compressRowByRow(const char* stackPath, const char* outPath, int width, int 
         if (!writeRecord(out, cur.data(), cache.row(r, m - 1), r, width, rec)) rc = LS_ERR_WRITE;
         cache.store(m, cur.data(), search ? curLab.data() : nullptr);
     }
-    fclose(in);
-    if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
     return rc;
 }
 
@@ -453,24 +442,29 @@ int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int
         unsigned hw = std::thread::hardware_concurrency();
         threads = hw == 0 ? 1 : hw > 16 ? 16 : (int)hw;
     }
-    if (previousRowOnly == 1 || threads == 1)
-        return compressRowByRow(stackPath, outPath, width, height, previousRowOnly);
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
-    if (height < 1 || height > LS_MAX_HEIGHT) return LS_ERR_HEIGHT;
+    const bool search = previousRowOnly != 1;
+    if (search && (height < 1 || height > LS_MAX_HEIGHT)) return LS_ERR_HEIGHT;
     FILE* in;
     FILE* out;
     int64_t size;
     int opened = openStackAndOutput(stackPath, outPath, width, &in, &out, &size);
     if (opened != 0) return opened;
     const size_t rb = (size_t)width * 3;
+    const int64_t R = size / (int64_t)rb;
     setvbuf(out, nullptr, _IOFBF, 1 << 20);
-    // Blocks of about 8 MB: enough rows to keep every thread busy between the
-    // sequential writes, few enough that the progress moves every fraction
-    // of a second.
-    int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
-    if (rows < 64) rows = 64;
-    if (rows > 8192) rows = 8192;
-    int rc = compressSearchParallel(in, out, size / (int64_t)rb, width, height, threads, rows);
+    int rc;
+    if (!search || threads == 1) {
+        rc = compressRowByRow(in, out, R, width, height, search);
+    } else {
+        // Blocks of about 8 MB: enough rows to keep every thread busy between
+        // the sequential writes, few enough that the progress moves every
+        // fraction of a second.
+        int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
+        if (rows < 64) rows = 64;
+        if (rows > 8192) rows = 8192;
+        rc = compressSearchParallel(in, out, R, width, height, threads, rows);
+    }
     fclose(in);
     if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
     return rc;
