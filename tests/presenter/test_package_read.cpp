@@ -74,6 +74,10 @@ int inChild(const std::function<void()>& body) {
 class PackageRead : public ::testing::Test {
 protected:
     std::string dir, pkgPath;
+    // The one alert of a package the presenter cannot read.
+    std::vector<std::string> fatalAlert(const char* code) const {
+        return {std::string("Fatal ") + code + "\tCould not read package: " + pkgPath};
+    }
     WrittenDemo demo;
     Bytes pkg;
     std::vector<Frame> wantFrames;
@@ -537,8 +541,7 @@ TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
         gDemoPackageOffsetBytes[0] = 0;
         if (!c.read) {
             EXPECT_EQ(inChild([] { loadMetaData(); }), 0);
-            EXPECT_EQ(pkgTestAlerts(),
-                      std::vector<std::string>{"Fatal Err011\tCould not read package: " + pkgPath});
+            EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"));
             continue;
         }
         loadMetaData();
@@ -625,8 +628,7 @@ TEST_F(FlowRead, TextsFillTheReadingBufferUpToItsTerminator) {
                                    "000010007600012000340005600078|");
         if (!c.read) {
             EXPECT_EQ(run(flow, 1), 0);
-            EXPECT_EQ(pkgTestAlerts(),
-                      std::vector<std::string>{"Fatal Err012\tCould not read package: " + pkgPath});
+            EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err012"));
             continue;
         }
         load(flow, 1);
@@ -662,8 +664,7 @@ TEST_F(FlowRead, InstructionsFillTheTableToItsLastEntry) {
         flow += "000000008400077000000000000000" + S("|");
         if (!c.read) {
             EXPECT_EQ(run(flow, 2), 0);
-            EXPECT_EQ(pkgTestAlerts(),
-                      std::vector<std::string>{"Fatal Err014\tCould not read package: " + pkgPath});
+            EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err014"));
             continue;
         }
         load(flow, 2);
@@ -775,8 +776,7 @@ TEST_F(PackageRead, SectionSizesThatDisagreeAreRefused) {
         snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
         gDemoPackageOffsetBytes[0] = 0;
         EXPECT_EQ(inChild([] { loadMetaData(); }), 0) << c.entry << "/" << c.word;
-        EXPECT_EQ(pkgTestAlerts(),
-                  std::vector<std::string>{"Fatal Err011\tCould not read package: " + pkgPath})
+        EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"))
             << c.entry << "/" << c.word;
     }
     // The same package behind a Windows presenter counts from its start.
