@@ -38,6 +38,18 @@ protected:
         s = makeDemo("Source", 5, W, H, 42);
     }
 
+    // On the paste screen opened over Target: Source, its frames from..to
+    // pasted after the target's frame at, as a new demo of that name, OK.
+    void pasteOnScreen(const char* from, const char* to, const char* at, const char* name)
+    {
+        screenPress(450, 130);
+        screenType(330, 208, from);
+        screenType(505, 208, to);
+        screenType(360, 348, at);
+        screenType(600, 431, name);
+        screenPress(450, 536);
+    }
+
     void fillForm(const std::string& source, int from, int to, int after, const std::string& name)
     {
         pal_UnmarkAllClickableRects();
@@ -85,13 +97,8 @@ TEST_F(Paste, ListFormAndProgressLeadToTheNewDemo)
     EXPECT_EQ(screenHit(450, 160), "");
     EXPECT_EQ(screenHit(450, 585), "<Quit>");
 
-    screenPress(450, 130);
-    screenType(330, 208, "1");
-    screenType(505, 208, "3");
-    screenType(360, 348, "2");
-    screenType(600, 431, "Pasted Demo");
     gPcropCombineProgress[0] = -100;
-    screenPress(450, 536);
+    pasteOnScreen("1", "3", "2", "Pasted Demo");
     ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] == 99; }, 60000));
     EXPECT_EQ(screenTick(), 1);
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
@@ -163,12 +170,7 @@ TEST_F(Paste, TheScreenGoesHomeWhenTheWorkerFails)
     makeDemos();
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
     pal_TestAttachHandler(900, 600, pasteDemoSectionHandler);
-    screenPress(450, 130);
-    screenType(330, 208, "1");
-    screenType(505, 208, "3");
-    screenType(360, 348, "9");
-    screenType(600, 431, "Never");
-    screenPress(450, 536);
+    pasteOnScreen("1", "3", "9", "Never");
     ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, 30000));
     screenTick();
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
@@ -212,12 +214,7 @@ TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
     // From the screen, as the author meets it: back home, nothing left.
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
     pal_TestAttachHandler(900, 600, pasteDemoSectionHandler);
-    screenPress(450, 130);
-    screenType(330, 208, "2");
-    screenType(505, 208, "4");
-    screenType(360, 348, "1");
-    screenType(600, 431, "Slipped");
-    screenPress(450, 536);
+    pasteOnScreen("2", "4", "1", "Slipped");
     ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, 30000));
     screenTick();
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);

@@ -108,6 +108,17 @@ public:
     }
 
     void save() { ASSERT_EQ(demoSaveDataFile(d.dmd.c_str()), 1); }
+
+    // Five distinct frames with a click on frame 0 and a note on frame 1,
+    // saved; the data file's bytes, which a refused script must leave alone.
+    Bytes writeSavedDemo()
+    {
+        writeDistinctDemo(5);
+        gInstrData[gInstrCount++] = {0, -1, 'L', 1, 1, 5, 5};
+        gFrameData[1].noteText = demoStoreNewTextValue("kept");
+        save();
+        return pkgTestRead(d.dmd);
+    }
     void writeScript(const std::string& text) { ASSERT_TRUE(pkgTestWrite(d.folder + "FullSimGen.txt", Bytes(text.begin(), text.end()))); }
     std::string script() { return fileText(d.folder + "FullSimGen.txt"); }
     void reload() { ASSERT_EQ(demoLoadDataFile(d.dmd.c_str()), 1); }
@@ -280,11 +291,7 @@ TEST_F(SimScript, ImportToleratesLinesItCannotUse)
 // exactly as it was.
 TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
 {
-    writeDistinctDemo(5);
-    gInstrData[gInstrCount++] = {0, -1, 'L', 1, 1, 5, 5};
-    gFrameData[1].noteText = demoStoreNewTextValue("kept");
-    save();
-    const Bytes saved = pkgTestRead(d.dmd);
+    const Bytes saved = writeSavedDemo();
     const struct {
         const char* script;  // nullptr: no script at all
         const char* alert;
@@ -312,11 +319,7 @@ TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
 // demo in the tables and on disk is the one it was.
 TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
 {
-    writeDistinctDemo(5);
-    gInstrData[gInstrCount++] = {0, -1, 'L', 1, 1, 5, 5};
-    gFrameData[1].noteText = demoStoreNewTextValue("kept");
-    save();
-    const Bytes saved = pkgTestRead(d.dmd);
+    const Bytes saved = writeSavedDemo();
     const std::vector<InstrRecord> instrs = instructions();
     const std::vector<FrameRecord> frames(gFrameData, gFrameData + gFrameCount);
     const char* kept = "\\n\\nThe demo was not changed.";
