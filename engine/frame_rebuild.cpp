@@ -138,6 +138,8 @@ int64_t replayCoveredRows(FILE* f, int64_t size, int64_t start, int64_t end, Cap
             }
             continue;
         }
+        // Rows narrower than the screen: one read of the whole block and a
+        // copy per row costs less than a read per row through the stream.
         if (n > scratchBytes) {
             free(scratch);
             scratch = (unsigned char*)malloc(n);
