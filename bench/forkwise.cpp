@@ -3,8 +3,6 @@
 // the duplicate removal and the add tests together, with the saved demo.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +11,7 @@
 #include "engine/demo_model.h"
 #include "support/demo_writer.h"
 #include "support/screen_sim.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -46,18 +45,13 @@ void BM_AddForkwise(benchmark::State& state)
         state.SkipWithError("cannot write the demo");
         return;
     }
-    for (auto _ : state) {
-        gInstrCount = gBaseInstrCount;
+    {
         // The worker's traces would bury the results.
-        fflush(stdout);
-        int saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        doAddForkwise();
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
+        QuietStdout quiet;
+        for (auto _ : state) {
+            gInstrCount = gBaseInstrCount;
+            doAddForkwise();
+        }
     }
     state.counters["frames"] = gFrameCount;
     state.counters["added"] = gInstrCount - gBaseInstrCount;

@@ -3,9 +3,7 @@
 // 1 GB/s of frame pixels (the run under 7 s) and resident memory under 200 MB.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -16,6 +14,7 @@
 #include "support/demo_writer.h"
 #include "support/pkg_support.h"
 #include "support/screen_sim.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -29,32 +28,14 @@ void setUp()
     screenSimWriteDemo(gWork, "Sim", gSim);
 }
 
-// The builder's per-frame traces would bury the results.
-int quietStdout()
-{
-    fflush(stdout);
-    int saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    return saved;
-}
-
-void restoreStdout(int saved)
-{
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-}
-
 void BM_RowPool(benchmark::State& state)
 {
     setUp();
     int rc = 0;
-    for (auto _ : state) {
-        int saved = quietStdout();
-        rc = buildStackAndLinePointerFiles();
-        restoreStdout(saved);
+    {
+        // The builder's per-frame traces would bury the results.
+        QuietStdout quiet;
+        for (auto _ : state) rc = buildStackAndLinePointerFiles();
     }
     if (rc != POOL_DONE) state.SkipWithError("the row pool refused the demo");
     const double frameBytes = (double)gSim.width * gSim.height * 3;

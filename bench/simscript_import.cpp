@@ -4,8 +4,6 @@
 // frames that look the same, and saving it.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +12,7 @@
 #include "engine/demo_model.h"
 #include "support/demo_writer.h"
 #include "support/screen_sim.h"
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -69,17 +68,10 @@ void BM_FullSimImport(benchmark::State& state)
         state.SkipWithError("cannot write the demo");
         return;
     }
-    for (auto _ : state) {
+    {
         // The worker's traces would bury the results.
-        fflush(stdout);
-        int saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        doFullSim1();
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
+        QuietStdout quiet;
+        for (auto _ : state) doFullSim1();
     }
     int clicks = 0;
     for (int r = 0; r < gInstrCount; r++) clicks += gInstrData[r].type == 'L';

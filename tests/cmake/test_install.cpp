@@ -30,24 +30,6 @@ const char* const kPrograms[] = {"Vantorile", "zVantorileSystemFiles/KRY", "zVan
                                  "zVantorileSystemFiles/KRV", "zVantorileSystemFiles/JDT",
                                  "zVantorileSystemFiles/KRX", "zVantorileSystemFiles/BHX"};
 
-// Whole files in one read: the programs are megabytes, and a test built with
-// sanitizers crawls through them byte by byte.
-Bytes readAll(const std::string& path)
-{
-    Bytes b;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return b;
-    if (fseek(f, 0, SEEK_END) == 0) {
-        const long n = ftell(f);
-        if (n > 0 && fseek(f, 0, SEEK_SET) == 0) {
-            b.resize((size_t)n);
-            if (fread(b.data(), 1, b.size(), f) != b.size()) b.clear();
-        }
-    }
-    fclose(f);
-    return b;
-}
-
 class Install : public ::testing::Test {
 protected:
     std::string built, prefix;
@@ -92,7 +74,7 @@ TEST_F(Install, MakesTheWorkingFolder)
     install();
     for (const char* p : kPrograms) {
         if (!fs::exists(built + "/" + p)) continue;   // Windows programs need mingw-w64
-        EXPECT_TRUE(readAll(prefix + "/" + p) == readAll(built + "/" + p)) << p;
+        EXPECT_TRUE(pkgTestRead(prefix + "/" + p) == pkgTestRead(built + "/" + p)) << p;
     }
     EXPECT_EQ(access((prefix + "/Vantorile").c_str(), X_OK), 0);
     EXPECT_EQ(access((prefix + "/zVantorileSystemFiles/KRY").c_str(), X_OK), 0);
@@ -132,7 +114,7 @@ TEST_F(Install, AgainKeepsTheAuthorsFilesAndReplacesThePrograms)
     EXPECT_TRUE(authorFiles() == before) << "the author's files are as they were";
     for (const char* p : kPrograms) {
         if (!fs::exists(built + "/" + p)) continue;
-        EXPECT_TRUE(readAll(prefix + "/" + p) == readAll(built + "/" + p)) << p << " is the new one";
+        EXPECT_TRUE(pkgTestRead(prefix + "/" + p) == pkgTestRead(built + "/" + p)) << p << " is the new one";
     }
     EXPECT_TRUE(pkgTestRead(running) == old) << "the old program's file was replaced, not written over";
     expectNoTemporaryLeft();

@@ -21,6 +21,7 @@
 #include "engine/pkg/row_pool.h"
 #include "engine/pkg/wrapped_file.h"
 #include "support/demo_writer.h"
+#include "support/recgen.h"
 
 namespace fs = std::filesystem;
 
@@ -28,30 +29,11 @@ namespace {
 std::string sAlertLog;
 }
 
-std::vector<unsigned char> pkgTestRead(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::vector<unsigned char> pkgTestRead(const std::string& path) { return recgenReadFile(path); }
 
 bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    // A fresh file, not the old one cut short: ext4 flushes a file cut to
-    // nothing and written again at its close, which makes loops of rewrites
-    // crawl on a busy disk. The old file's permissions stay (a program
-    // rewritten stays a program).
-    std::error_code ec;
-    const fs::file_status old = fs::status(path, ec);
-    remove(path.c_str());
-    bool ok;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-        out.close();
-        ok = (bool)out;
-    }
-    if (ok && fs::is_regular_file(old)) fs::permissions(path, old.permissions(), ec);
-    return ok;
+    return recgenWriteBytes(bytes, path);
 }
 
 bool pkgTestExists(const std::string& path)

@@ -16,6 +16,8 @@
 struct WrapInfo;
 struct WrittenDemo;
 
+// Whole files; a write makes a fresh file with the old one's permissions
+// (a link at path is replaced, not written through).
 std::vector<unsigned char> pkgTestRead(const std::string& path);
 bool pkgTestWrite(const std::string& path, const std::vector<unsigned char>& bytes);
 bool pkgTestExists(const std::string& path);
