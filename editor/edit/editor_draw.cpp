@@ -39,10 +39,7 @@ void drawFrameImage(int frame) {
     pag_FillRect(0, gEdSizes[0], 0, width - gEdSizes[0], height, 0x000000);
 
     bool known = frame >= 0 && frame < gFrameCount;
-    char path[DEMO_PATH_BYTES];
-    bool rebuilt = known && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 && bufferPresent(1) &&
-                   demoRecFrameCroppedToPALbuff(path, gFrameData[frame].baseOffset,
-                                                gFrameData[frame].recordOffset, 1) >= 0;
+    bool rebuilt = known && bufferPresent(1) && rebuildFrameIntoBuffer1(frame);
     demoLoadFrameInstructionsToMemory(frame);
     if (!bufferPresent(1)) return;
     if (known && !rebuilt) {

@@ -10,6 +10,7 @@
 
 #include "editor/edit/image_clicks_boxes.h"
 #include "editor/edit/note_editor_screen.h"
+#include "editor/present/run_demo.h"
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
 #include "engine/boxes_notes.h"
@@ -44,12 +45,9 @@ bool bufferOnePresent()
 void rebuildFrame()
 {
     if (!frameShown() || !bufferOnePresent()) return;
-    char path[DEMO_PATH_BYTES];
-    if (recDemoFilePath(path, gCurrDemoName, ".DMR") != 0) return;
-    const FrameRecord& fr = gFrameData[gCurrEditFrame];
     // Boxes are never drawn over another frame's picture: a frame the
     // recording cannot give stays black, as the editor shows it.
-    if (demoRecFrameCroppedToPALbuff(path, fr.baseOffset, fr.recordOffset, 1) < 0)
+    if (!rebuildFrameIntoBuffer1(gCurrEditFrame))
         pag_FillRect(1, 0, 0, gpal_ImageBuffSize[1][0], gpal_ImageBuffSize[1][1], 0x000000);
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cstdio>
 
+#include "editor/edit/step_edits_tables.h"
 #include "editor/editor_globals.h"
 #include "editor/library/library.h"
 #include "editor/library/library_files.h"
@@ -65,19 +66,12 @@ void phase(int n)
     trace(line);
 }
 
-bool visibleFrame(int number)
-{
-    for (int i = 0; i < gFrameCount; i++)
-        if (gFrameData[i].frameNumber == number) return true;
-    return false;
-}
-
 // The cut of the section stops the program on a range end that is not a
 // visible frame, after the head is already written: refused here instead,
 // while nothing is.
 bool sectionEndsVisible(int from, int to, const char* source, char* line, int size)
 {
-    const bool fromShown = visibleFrame(from), toShown = visibleFrame(to);
+    const bool fromShown = editVisibleFrame(from) >= 0, toShown = editVisibleFrame(to) >= 0;
     if (fromShown && toShown) return true;
     if (!fromShown && !toShown && from != to)
         snprintf(line, size, "from Frame# %d and to Frame# %d are not visible frames of '%.300s'",

@@ -119,9 +119,7 @@ bool writeStep(FILE* f, int frame, int step, unsigned char* rgba)
 {
     char body[120];
     frameNotRebuiltText(frame, body, sizeof body);
-    fflush(stdout);
-    pal_Alert(1, "Damaged Recording", body);
-    exit(0);
+    pkgFatal("Damaged Recording", body);
 }
 
 }  // namespace
@@ -157,10 +155,7 @@ void writeGuideSection(int part, FILE* f)
 bool guideFrameImageToRGBA(int frame, unsigned char* rgba)
 {
     const int w = gCropSize[2], h = gCropSize[3];
-    char dmr[DEMO_PATH_BYTES];
-    if (recDemoFilePath(dmr, gCurrDemoName, ".DMR") != 0 ||
-        demoRecFrameCroppedToPALbuff(dmr, gFrameData[frame].baseOffset, gFrameData[frame].recordOffset, 1) < 0)
-        return false;
+    if (!rebuildFrameIntoBuffer1(frame)) return false;
     demoDrawRedInstructionBoxes(0);
     const unsigned char* bits = gpal_ImageBuffBits[1];
     if (!bits || gpal_ImageBuffSize[1][0] != w || gpal_ImageBuffSize[1][1] != h) return false;

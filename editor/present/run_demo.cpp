@@ -11,6 +11,7 @@
 #include "engine/glide.h"
 #include "engine/match.h"
 #include "engine/presenting.h"
+#include "engine/recording.h"
 
 namespace {
 
@@ -168,6 +169,13 @@ void frameNotRebuiltText(int frame, char* out, int size) {
     snprintf(out, size, "Frame #%lld cannot be rebuilt from the recording", number);
 }
 
+bool rebuildFrameIntoBuffer1(int frame) {
+    char path[DEMO_PATH_BYTES];
+    return frame >= 0 && frame < gFrameCount && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 &&
+           demoRecFrameCroppedToPALbuff(path, gFrameData[frame].baseOffset, gFrameData[frame].recordOffset,
+                                        1) >= 0;
+}
+
 int loadDemoFrame(int i, const int* rect) {
     if (i < 0 || i >= gFrameCount) {
         printf("BadFrameRequest:%d ", i);
@@ -176,14 +184,9 @@ int loadDemoFrame(int i, const int* rect) {
     pal_DisableTimer(1);
     printf("\n>>>loadDemoFrame:%d='%lld' ", i, (long long)gFrameData[i].frameNumber);
 
-    char path[DEMO_PATH_BYTES];
-    int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName,
-                     ".DMR");
     // The previous frame's picture under this frame's boxes and note would
     // show the presenter a wrong screen without a word.
-    bool rebuilt = n > 0 && n < (int)sizeof path && buffer1Present() &&
-                   demoRecFrameCroppedToPALbuff(path, gFrameData[i].baseOffset,
-                                                gFrameData[i].recordOffset, 1) >= 0;
+    bool rebuilt = buffer1Present() && rebuildFrameIntoBuffer1(i);
     if (!rebuilt && buffer1Present()) {
         char text[120];
         frameNotRebuiltText(i, text, sizeof text);

@@ -16,6 +16,11 @@ int loadDemoFrame(int frame, const int* rect);
 // "Frame #N cannot be rebuilt from the recording" with the frame's number.
 void frameNotRebuiltText(int frame, char* out, int size);
 
+// Rebuilds frame (an index of the loaded demo) from its recording into image
+// buffer 1, without boxes; false when there is no such frame or the
+// recording cannot give its picture (buffer 1 then holds no frame of it).
+bool rebuildFrameIntoBuffer1(int frame);
+
 // The status line of frame `frame` for the instruction list on show
 // (drawn on the frame while the status switch is on).
 void presentStatusLineText(int frame, char* out, int size);

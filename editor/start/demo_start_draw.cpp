@@ -22,10 +22,7 @@ void drawDemoStartThumbnail(int W, int H) {
     int cw = gCropSize[2], ch = gCropSize[3];
     if (cw < 1 || ch < 1) return;
     pal_InitWinBuf(1, cw, ch);
-    char path[DEMO_PATH_BYTES];
-    bool rebuilt = gFrameCount > 0 && recDemoFilePath(path, gCurrDemoName, ".DMR") == 0 &&
-                   demoRecFrameCroppedToPALbuff(path, gFrameData[0].baseOffset,
-                                                gFrameData[0].recordOffset, 1) >= 0;
+    bool rebuilt = rebuildFrameIntoBuffer1(0);
 
     long long sw = ((long long)W * 1000 - 20000) / cw;
     long long sh = ((long long)H * 1000 - 20000) / ch;
