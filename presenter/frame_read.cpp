@@ -72,7 +72,10 @@ void readInRuns(FILE* f, const unsigned char* refs, int64_t W, int64_t H, int64_
     std::sort(order.begin(), order.end(),
               [](const RowRef& a, const RowRef& b) { return a.number < b.number; });
     const int64_t gapRows = kGapBytes / rb;
-    const int64_t runRows = kRunBytes / rb > 1 ? kRunBytes / rb : 1;
+    int64_t runRows = kRunBytes / rb > 1 ? kRunBytes / rb : 1;
+    // A frame whose rows lie close together needs no more room than they span.
+    const int64_t span = H > 0 ? order.back().number - order.front().number + 1 : 1;
+    if (span < runRows) runRows = span;
     unsigned char* run = (unsigned char*)malloc((size_t)(runRows * rb));
     if (run == nullptr) {
         fclose(f);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -351,7 +352,12 @@ void parallelSlices(int64_t count, int threads, int64_t slice, Fn fn)
         }
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads && (int64_t)t * slice < count; t++) helpers.emplace_back(work);
+    // A helper that cannot be started leaves its share to the others: the
+    // calling thread alone still does all of it.
+    try {
+        for (int t = 1; t < threads && (int64_t)t * slice < count; t++) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : helpers) t.join();
 }
