@@ -7,29 +7,17 @@
 
 #include "platform/pal.h"
 #include "platform/pal_internal.h"
+#include "platform/textedit_internal.h"
 
 namespace {
-
-// Width of body[start, start + n) in font, measured through a bounded copy.
-int spanWidth(const char* body, int start, int n, int font) {
-    char line[PAL_ALERTBODY];
-    if (n > (int)sizeof line - 1) n = (int)sizeof line - 1;
-    memcpy(line, body + start, (size_t)n);
-    line[n] = 0;
-    return pal_GetTextWidth(line, font);
-}
 
 // How many bytes from start make the longest line of the paragraph (ending at
 // paraEnd) that fits width: up to the last blank that fits, or the longest
 // run of bytes when no blank does, never less than one byte.
 int lineLengthAt(const char* body, int start, int paraEnd, int width, int font) {
-    if (spanWidth(body, start, paraEnd - start, font) <= width) return paraEnd - start;
-    int lo = 1, hi = paraEnd - start;   // lo fits (or is the minimum), hi does not
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        if (spanWidth(body, start, mid, font) <= width) lo = mid;
-        else hi = mid;
-    }
+    int lo = pal_TextFitPrefix(body + start, paraEnd - start, width, font);
+    if (lo == paraEnd - start) return lo;
+    if (lo < 1) lo = 1;
     // Break after the last blank inside the part that fits, when there is one.
     for (int n = lo; n > 0; n--)
         if (body[start + n] == ' ' || body[start + n - 1] == ' ') return n;

@@ -4,14 +4,15 @@
 
 #include "platform/pal.h"
 
-// Width in font 2 of the first n bytes of s (0 for n <= 0).
-int pal_TextSpanWidth(const char* s, int n);
+// Width in font (the text fields' font 2 unless named) of the first n bytes
+// of s (0 for n <= 0).
+int pal_TextSpanWidth(const char* s, int n, int font = 2);
 
-// The longest beginning of the n bytes at s whose width in font 2 is at most
+// The longest beginning of the n bytes at s whose width in font is at most
 // maxWidth (0 when nothing fits). Widths grow with every byte added, so a
 // binary search over prefix widths gives the same count as shortening the
 // text one character at a time.
-int pal_TextFitPrefix(const char* s, int n, int maxWidth);
+int pal_TextFitPrefix(const char* s, int n, int maxWidth, int font = 2);
 
 // The slot whose text the undo copy (holder 19) belongs to, -1 for none.
 extern int gpal_TextEditUndoSlot;

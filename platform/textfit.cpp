@@ -10,8 +10,6 @@
 
 namespace {
 
-const int kFieldFont = 2;
-
 // Start offset of line k of text (0-based), -1 when the text has no line k.
 int lineStart(const char* text, int k)
 {
@@ -40,7 +38,7 @@ bool fits(const char* text, int maxWidth, int maxLines)
 
 }  // namespace
 
-int pal_TextSpanWidth(const char* s, int n)
+int pal_TextSpanWidth(const char* s, int n, int font)
 {
     if (!s || n <= 0) return 0;
     // Measuring wants a terminated text; spans are copied rather than cut in
@@ -49,26 +47,26 @@ int pal_TextSpanWidth(const char* s, int n)
     if (n < (int)sizeof scratch) {
         memcpy(scratch, s, (size_t)n);
         scratch[n] = 0;
-        return pal_GetTextWidth(scratch, kFieldFont);
+        return pal_GetTextWidth(scratch, font);
     }
     char* big = (char*)malloc((size_t)n + 1);
     if (!big) return 0;
     memcpy(big, s, (size_t)n);
     big[n] = 0;
-    int w = pal_GetTextWidth(big, kFieldFont);
+    int w = pal_GetTextWidth(big, font);
     free(big);
     return w;
 }
 
-int pal_TextFitPrefix(const char* s, int n, int maxWidth)
+int pal_TextFitPrefix(const char* s, int n, int maxWidth, int font)
 {
     if (!s || n <= 0) return 0;
-    if (pal_TextSpanWidth(s, n) <= maxWidth) return n;
+    if (pal_TextSpanWidth(s, n, font) <= maxWidth) return n;
     // Invariant: the prefix of lo bytes fits (or lo is 0), the one of hi does not.
     int lo = 0, hi = n;
     while (hi - lo > 1) {
         int mid = lo + (hi - lo) / 2;
-        if (pal_TextSpanWidth(s, mid) <= maxWidth)
+        if (pal_TextSpanWidth(s, mid, font) <= maxWidth)
             lo = mid;
         else
             hi = mid;
