@@ -260,20 +260,20 @@ int demoLoadDataFile(const char* path)
     // that byte is enough to tell a file with trailing bytes.
     std::vector<unsigned char> data;
     int64_t got = 0;
-    size_t chunk = 1 << 20;
+    const size_t chunk = 1 << 20;
     // A small file is staged in a buffer of its own size (and the byte that
     // tells trailing bytes), not in a cleared megabyte.
-    int64_t size = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
-    if (fseeko(f, 0, SEEK_SET) != 0) {
+    const int64_t size = recFileSize(f);
+    if (size < 0 && fseeko(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return SFAM_ERR_READ;
     }
-    if (size >= 0 && size < (int64_t)chunk) chunk = (size_t)size + 1;
+    const size_t first = size >= 0 && size < (int64_t)chunk ? (size_t)size + 1 : chunk;
     for (;;) {
         int64_t want = kMaxFileBytes + 1 - got;
         if (want <= 0) break;
-        size_t piece = want < (int64_t)chunk ? (size_t)want : chunk;
-        chunk = 1 << 20;
+        const size_t room = got == 0 ? first : chunk;
+        size_t piece = want < (int64_t)room ? (size_t)want : room;
         try {
             data.resize((size_t)got + piece);
         } catch (...) {
