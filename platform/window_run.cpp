@@ -81,7 +81,11 @@ int pal_RunWindow(int mode, int x, int y, int width, int height, const char* tit
         }
         int answer = pal_DispatchSysEvent(&se, &rec, name);
         if (se.kind == PALSYS_CLOSED) {
-            if (pal_CloseDeclined(answer, palsys_WindowOpen())) continue;
+            // The handler may have drawn why the window stays (an error report).
+            if (pal_CloseDeclined(answer, palsys_WindowOpen())) {
+                pal_UpdateWindowFromBuffer(nullptr);
+                continue;
+            }
             pal_WindowClosedByUser(answer);
         }
         if (answer == 99) return pal_LeaveWindow(rec.code);

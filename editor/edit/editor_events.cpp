@@ -321,7 +321,6 @@ int closeBox() {
         int errors = verifyTextInstructions(1);
         if (errors > 0) {
             reportEditProblem(errors);
-            pal_UpdateWindowFromBuffer(nullptr);
             return PAL_STAY_OPEN;
         }
     }
