@@ -38,17 +38,16 @@ void platformTimeOfDay(int64_t out[2]) {
 
 }  // namespace
 
-CaptureSystem gCaptureSys = {pal_ScreenToBGRbuffer, pal_GetMouseClickStatus, platformPointer,
-                             pal_GetForegroundWinRect, platformDisplaySize, platformTimeOfDay,
-                             pal_SetWindowTitle, pal_MinimizeWindow,
-                             pal_WaitForMouseButtonPress, pal_WaitForScreenChange};
-
-void captureUsePlatformSystem() {
-    gCaptureSys = {pal_ScreenToBGRbuffer, pal_GetMouseClickStatus, platformPointer,
-                   pal_GetForegroundWinRect, platformDisplaySize, platformTimeOfDay,
-                   pal_SetWindowTitle, pal_MinimizeWindow,
-                   pal_WaitForMouseButtonPress, pal_WaitForScreenChange};
+namespace {
+const CaptureSystem kPlatformSystem = {pal_ScreenToBGRbuffer, pal_GetMouseClickStatus, platformPointer,
+                                       pal_GetForegroundWinRect, platformDisplaySize, platformTimeOfDay,
+                                       pal_SetWindowTitle, pal_MinimizeWindow,
+                                       pal_WaitForMouseButtonPress, pal_WaitForScreenChange};
 }
+
+CaptureSystem gCaptureSys = kPlatformSystem;
+
+void captureUsePlatformSystem() { gCaptureSys = kPlatformSystem; }
 
 // The latest time handed out since the capture started: readers rely on the
 // times of a recording never going down, and the time of day may be set back.

@@ -46,7 +46,10 @@ void listEntries(const char* folder, const char* prefix, int depth, char* out, i
 {
     DIR* dir = opendir(folder);
     if (!dir) return;
-    while (struct dirent* e = readdir(dir)) {
+    // One entry past the limit is enough to say there are more.
+    while (*listed <= kListedMax) {
+        struct dirent* e = readdir(dir);
+        if (e == nullptr) break;
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         char rel[DEMO_PATH_BYTES], path[DEMO_PATH_BYTES];
         const int r = snprintf(rel, sizeof rel, "%s%s", prefix, e->d_name);
