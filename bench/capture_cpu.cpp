@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,13 +21,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "editor/capture/capture.h"
 #include "editor/editor_globals.h"
 #include "engine/recording.h"
+#include "support/demo_writer.h"
+#include "support/xhelpers.h"
 
 namespace {
 
@@ -43,6 +45,8 @@ double cpuSeconds() {
 pid_t startPainter() {
     pid_t child = fork();
     if (child != 0) return child;
+    // Never outlive the benchmark, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     Display* d = XOpenDisplay(nullptr);
     if (!d) _exit(1);
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 200, 200, 400, 300, 0, 0, 0);
@@ -57,15 +61,13 @@ pid_t startPainter() {
 
 void BM_CaptureWorkers(benchmark::State& state) {
     bool waits = state.range(0) != 0, changing = state.range(1) != 0;
-    Display* probe = getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!probe) {
+    int screenW = 0, screenH = 0;
+    if (!xDisplayAvailable() || !xScreenSize(&screenW, &screenH)) {
         state.SkipWithError("no X display");
         return;
     }
-    std::string size = std::to_string(DisplayWidth(probe, 0)) + "x" + std::to_string(DisplayHeight(probe, 0));
-    XCloseDisplay(probe);
-    std::string dir = (std::filesystem::temp_directory_path() / ("vt_capture_cpu_" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(dir);
+    std::string size = std::to_string(screenW) + "x" + std::to_string(screenH);
+    std::string dir = demoTestDir("capture_cpu");
     snprintf(gPathToFiles, sizeof gPathToFiles, "%s/", dir.c_str());
 
     captureUsePlatformSystem();
@@ -104,7 +106,6 @@ void BM_CaptureWorkers(benchmark::State& state) {
         kill(painter, SIGKILL);
         waitpid(painter, nullptr, 0);
     }
-    std::filesystem::remove_all(dir);
     captureUsePlatformSystem();
     state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
     state.counters["records_per_s"] = runWall > 0 ? records / runWall : 0;
