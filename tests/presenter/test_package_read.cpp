@@ -74,6 +74,16 @@ int inChild(const std::function<void()>& body) {
 class PackageRead : public ::testing::Test {
 protected:
     std::string dir, pkgPath;
+    // Writes p as the package, with no alert logged yet, and points the
+    // presenter at it.
+    void usePackage(const Bytes& p) {
+        ASSERT_TRUE(pkgTestWrite(pkgPath, p));
+        remove((dir + "/alerts.log").c_str());
+        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
+        gDemoPackageOffsetBytes[0] = 0;
+    }
+    // Reads it in a child, for packages that end the presenter.
+    static int loadInChild() { return inChild([] { loadMetaData(); }); }
     // The one alert of a package the presenter cannot read.
     std::vector<std::string> fatalAlert(const char* code) const {
         return {std::string("Fatal ") + code + "\tCould not read package: " + pkgPath};
@@ -535,12 +545,9 @@ TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
-        ASSERT_TRUE(pkgTestWrite(pkgPath, withOneFrame(pkg, c.W, c.H)));
-        remove((dir + "/alerts.log").c_str());
-        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-        gDemoPackageOffsetBytes[0] = 0;
+        usePackage(withOneFrame(pkg, c.W, c.H));
         if (!c.read) {
-            EXPECT_EQ(inChild([] { loadMetaData(); }), 0);
+            EXPECT_EQ(loadInChild(), 0);
             EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"));
             continue;
         }
@@ -566,21 +573,15 @@ TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
 // The flow data section replaced by hand-made bytes.
 class FlowRead : public PackageRead {
 protected:
-    // Writes the package with this flow data and points the presenter at it.
-    void usePackage(const std::string& flow, int frames) {
-        ASSERT_TRUE(pkgTestWrite(pkgPath, withFlow(pkg, flow, frames)));
-        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-        gDemoPackageOffsetBytes[0] = 0;
-    }
-    // Reads it in a child, for flow data that ends the presenter.
+    // The package with this flow data read in a child, for flow data that
+    // ends the presenter.
     int run(const std::string& flow, int frames) {
-        remove((dir + "/alerts.log").c_str());
-        usePackage(flow, frames);
-        return inChild([] { loadMetaData(); });
+        usePackage(withFlow(pkg, flow, frames));
+        return loadInChild();
     }
-    // Reads it here, for flow data that is read.
+    // Read here, for flow data that is read.
     void load(const std::string& flow, int frames) {
-        usePackage(flow, frames);
+        usePackage(withFlow(pkg, flow, frames));
         loadMetaData();
     }
 };
@@ -734,11 +735,8 @@ TEST_F(PackageRead, HeaderValuesOutsideTheTablesAreRefused) {
     for (const auto& c : cases) {
         Bytes p = pkg;
         putEntry(p, 0, c.entry, c.word, c.value);
-        ASSERT_TRUE(pkgTestWrite(pkgPath, p));
-        remove((dir + "/alerts.log").c_str());
-        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-        gDemoPackageOffsetBytes[0] = 0;
-        EXPECT_EQ(inChild([] { loadMetaData(); }), 0) << c.entry << "/" << c.word;
+        usePackage(p);
+        EXPECT_EQ(loadInChild(), 0) << c.entry << "/" << c.word;
         std::vector<std::string> alerts = pkgTestAlerts();
         ASSERT_EQ(alerts.size(), 1u) << c.entry << "/" << c.word;
         EXPECT_EQ(alerts[0].substr(0, 6), "Fatal ") << alerts[0];
@@ -771,11 +769,8 @@ TEST_F(PackageRead, SectionSizesThatDisagreeAreRefused) {
     for (const auto& c : cases) {
         Bytes p = pkg;
         putEntry(p, 0, c.entry, c.word, c.value);
-        ASSERT_TRUE(pkgTestWrite(pkgPath, p));
-        remove((dir + "/alerts.log").c_str());
-        snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s", pkgPath.c_str());
-        gDemoPackageOffsetBytes[0] = 0;
-        EXPECT_EQ(inChild([] { loadMetaData(); }), 0) << c.entry << "/" << c.word;
+        usePackage(p);
+        EXPECT_EQ(loadInChild(), 0) << c.entry << "/" << c.word;
         EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"))
             << c.entry << "/" << c.word;
     }
