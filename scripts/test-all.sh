@@ -13,6 +13,8 @@ fi
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=ON
 cmake --build build-test -j"$(nproc)"
 XVFB_PID=""
+# The tests type through xdotool, and our windows read keys by their place
+# (the US places): a display kept with VT_KEEP_DISPLAY must use the US layout.
 if [ -z "$VT_KEEP_DISPLAY" ] || [ -z "$DISPLAY" ]; then
   n=90
   while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done
