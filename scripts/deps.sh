@@ -5,7 +5,8 @@ set -e
 PKGS="build-essential cmake pkg-config clang libclang-rt-14-dev libx11-dev libxext-dev libxtst-dev libxi-dev libxdamage-dev
  libfreetype-dev libfontconfig-dev fonts-dejavu-core liblodepng-dev libdeflate-dev zlib1g-dev
  libzstd-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils x11-apps
- g++-mingw-w64-x86-64 wine64 wine chromium x11vnc"
+ g++-mingw-w64-x86-64 wine64 wine chromium x11vnc
+ tigervnc-standalone-server x11-xkb-utils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
