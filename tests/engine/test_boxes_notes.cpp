@@ -189,12 +189,15 @@ TEST_F(Guides, NotePlacedWhereTheFrameSays) {
 // A note running past the right and bottom edges is drawn up to the last
 // column and row and not a pixel further: the next row's first columns, and
 // (under the address sanitizer) the bytes past the buffer's end, stay as
-// they were.
+// they were. The sweeps put each drawn edge (shadow, border, fill) exactly
+// on the width and on the height once.
 TEST_F(Guides, NoteClippedAtTheRightAndBottomEdges) {
     const int W = 300, H = 200;
-    const struct {
+    struct Place {
         int x, y;
-    } places[] = {{W - 20, H - 10}, {W - 1, H - 1}, {W - 30, 50}, {40, H - 5}};
+    };
+    std::vector<Place> places = {{W - 20, H - 10}, {W - 1, H - 1}, {W - 30, 50}, {40, H - 5}};
+    for (int k = 1; k <= 60; k++) places.push_back({W - k, 50}), places.push_back({40, H - k});
     for (const auto& at : places) {
         SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
         frameBuffer(W, H);

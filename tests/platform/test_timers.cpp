@@ -109,6 +109,23 @@ TEST_F(Timers, DisableAndRearmDropOwedTicks) {
     EXPECT_EQ(pal_TimerMsToNextDeadline(), 300);
 }
 
+// While a tick is owed the window's loop lets the input already queued go
+// first, so every timer's owed tick must show until it is taken (timer 5,
+// the caret blink, would otherwise starve the input of a text field).
+TEST_F(Timers, EveryTimerOwesItsTickUntilTaken) {
+    for (int n = 1; n <= 5; n++) {
+        SCOPED_TRACE(n);
+        pal_DisableAllTimers();
+        ASSERT_EQ(pal_SetTimer(n, 100, 1), 1);
+        EXPECT_EQ(pal_TimerHasPendingTick(), 0);
+        gNow += 100;
+        EXPECT_EQ(pal_TimerCollectDue(), 1);
+        EXPECT_EQ(pal_TimerHasPendingTick(), 1);
+        EXPECT_EQ(pal_TimerTakePendingTick(), n);
+        EXPECT_EQ(pal_TimerHasPendingTick(), 0);
+    }
+}
+
 TEST_F(Timers, DisableAllStopsEveryTimer) {
     for (int n = 1; n <= 5; n++) pal_SetTimer(n, 10 * n, 1);
     EXPECT_EQ(runUntil(1050, 5).size(), 5u + 2u + 1u + 1u + 1u);

@@ -570,6 +570,31 @@ TEST_F(PackageRead, FramesUpToTheLargestSideAreReadWhole) {
     }
 }
 
+// One read brings in at most 1 MiB of the stack: a frame whose rows span
+// more is read in several runs, each filling its room to its last row and
+// not a byte further (the sanitizer build tells a run one row too long).
+TEST_F(PackageRead, FramesSpanningMoreThanOneReadComeInRuns) {
+    const int W = 1000, H = 360;   // the first frame alone: 360 new rows of 3000 bytes
+    WrittenDemo big;
+    ASSERT_TRUE(demoWrite(dir, "Big", demoCroppedOptions(2, W, H, 0, 0, W, H), &big));
+    Bytes p;
+    ASSERT_TRUE(presentTestBuildPackage(&p));
+    ASSERT_GT(pkgTestEntry(p, 0, 2, 1), 1 << 20);
+    usePackage(p);
+    loadMetaData();
+    ASSERT_EQ(gFrameCount, 2);
+    pal_InitWinBuf(1, W, H);
+    for (bool rowByRow : {false, true})
+        for (int f = 0; f < 2; f++) {
+            gPresenterReadRowByRow = rowByRow;
+            memset(gpal_ImageBuffBits[1], 0x5A, (size_t)W * H * 4);
+            pkgFrameToBuff(f);
+            EXPECT_TRUE(recgenBufferMatches(big.rec.pictures[f], W, 1, 0, 0, W, H))
+                << "frame " << f << (rowByRow ? " row by row" : "");
+        }
+    gPresenterReadRowByRow = false;
+}
+
 // The flow data section replaced by hand-made bytes.
 class FlowRead : public PackageRead {
 protected:
@@ -750,43 +775,50 @@ TEST_F(PackageRead, SectionSizesThatDisagreeAreRefused) {
     auto entry = [&](int n, int w) { return pkgTestEntry(pkg, 0, n, w); };
     const int32_t H = entry(19, 1);
     ASSERT_LT(H, 2999);
-    const struct {
+    struct Change {
         int entry, word;
         int32_t value;
-    } cases[] = {
-        {19, 1, 2999},                     // crop height unlike the row references
-        {19, 1, H - 1},
-        {18, 0, entry(18, 0) - 1},         // frame count unlike them
-        {1, 1, entry(1, 1) - 3},           // row references one row short
-        {0, 1, entry(0, 1) + 1},           // header length unlike the references' offset
-        {2, 0, entry(2, 0) + 3},           // stack not right behind the references
-        {2, 1, entry(2, 1) - 3},           // stack of a partial row
-        {2, 1, 0},                         // no rows for the frames
-        {3, 0, entry(3, 0) + 1},           // flow data not right behind the stack
-        {3, 1, entry(3, 1) + 1},           // flow data past the end of the file
-        {0, 0, 29},
+    };
+    const std::vector<Change> cases[] = {
+        {{19, 1, 2999}},                   // crop height unlike the row references
+        {{19, 1, H - 1}},
+        {{18, 0, entry(18, 0) - 1}},       // frame count unlike them
+        {{1, 1, entry(1, 1) - 3}},         // row references one row short
+        {{0, 1, entry(0, 1) + 1}},         // header length unlike the references' offset
+        {{2, 0, entry(2, 0) + 3}},         // stack not right behind the references
+        {{2, 1, entry(2, 1) - 3}},         // stack of a partial row
+        {{2, 1, entry(2, 1) - 3}, {3, 0, entry(3, 0) - 3}},   // the same, flow data right behind it
+        {{2, 1, 0}},                       // no rows for the frames
+        {{3, 0, entry(3, 0) + 1}},         // flow data not right behind the stack
+        {{3, 1, entry(3, 1) + 1}},         // flow data past the end of the file
+        {{0, 0, 29}},
+        {{15, 0, 249}},                    // the name inside the fixed header bytes
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0].entry << "/" << c[0].word << " of " << c.size());
         Bytes p = pkg;
-        putEntry(p, 0, c.entry, c.word, c.value);
+        for (const Change& ch : c) putEntry(p, 0, ch.entry, ch.word, ch.value);
         usePackage(p);
-        EXPECT_EQ(loadInChild(), 0) << c.entry << "/" << c.word;
-        EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"))
-            << c.entry << "/" << c.word;
+        EXPECT_EQ(loadInChild(), 0);
+        EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"));
     }
-    // The same package behind a Windows presenter counts from its start.
+    // The same package behind a Windows presenter counts from its start, and
+    // ends where the file ends.
     Bytes exe = {'M', 'Z', 1, 2, 3};
     unsigned char marker[PAYLOAD_MARKER_LEN];
     pkgBuildPayloadMarker(marker);
     exe.insert(exe.end(), marker, marker + sizeof marker);
     const size_t start = exe.size();
     exe.insert(exe.end(), pkg.begin(), pkg.end());
-    putEntry(exe, start, 19, 1, 2999);
-    ASSERT_TRUE(pkgTestWrite(pkgPath, exe));
-    remove((dir + "/alerts.log").c_str());
-    gDemoPackageOffsetBytes[0] = (int64_t)start;
-    EXPECT_EQ(inChild([] { loadMetaData(); }), 0);
-    EXPECT_EQ(pkgTestAlerts().size(), 1u);
+    for (const Change& ch : {Change{19, 1, 2999}, Change{3, 1, entry(3, 1) + 1}}) {
+        SCOPED_TRACE(testing::Message() << "behind a presenter: " << ch.entry << "/" << ch.word);
+        Bytes e = exe;
+        putEntry(e, start, ch.entry, ch.word, ch.value);
+        usePackage(e);
+        gDemoPackageOffsetBytes[0] = (int64_t)start;
+        EXPECT_EQ(loadInChild(), 0);
+        EXPECT_EQ(pkgTestAlerts(), fatalAlert("Err011"));
+    }
     gDemoPackageOffsetBytes[0] = 0;
 }
 

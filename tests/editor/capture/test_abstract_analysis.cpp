@@ -259,6 +259,17 @@ TEST_F(Interval, ChangedRectangleIsWhatChanged) {
     EXPECT_EQ(rect(items[0]), std::vector<int>({40, 30, 46, 34}));
     EXPECT_EQ(rect(items[1]), std::vector<int>({-1, -1, -1, -1}));   // nothing changed
     EXPECT_EQ(rect(items[2]), std::vector<int>({12, 90, 14, 91}));   // six pixels: level 1
+
+    // An L: wide upper rows, a one-pixel stem below at the left or at the
+    // right (the block beside the stem was black already). The edges come
+    // from the widest rows, not from the last changed one: taken from the
+    // stem, a change right of a caret cell would pass for a blink.
+    for (int stem : {50, 89}) {
+        load(200, 150, {paint(stem == 50 ? 51 : 50, 26, 39, 6, 0x000000, 100),
+                        paint(50, 20, 40, 12, 0x000000, 200)});
+        ASSERT_EQ(abstractGetAdjacentData(2, 0, 1, items), 0);
+        EXPECT_EQ(rect(items[0]), std::vector<int>({50, 20, 89, 31})) << "stem at " << stem;
+    }
 }
 
 TEST_F(Interval, VeryShortFramesMergeOnlyInLongerRuns) {

@@ -222,6 +222,26 @@ TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
     EXPECT_EQ(rows, want);
 }
 
+// The report names at most twelve of what is left, and ends in "..." only
+// when more are left than it names.
+TEST_F(Actions, TheDeleteReportMarksOnlyWhatItDoesNotName)
+{
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "Left");
+    for (int left : {12, 13}) {
+        SCOPED_TRACE(left);
+        fs::remove_all(demoDir("Left"));
+        fs::create_directories(demoDir("Left"));
+        for (int k = 0; k < left; k++) std::ofstream(demoDir("Left") + "/f" + std::to_string(k)) << "x";
+        const size_t mark = alertLogText().size();
+        reportDemoLeft();
+        const std::string alert = alertsSince(mark);
+        int named = 0;
+        for (size_t at = 0; (at = alert.find("\\nf", at)) != std::string::npos; at++) named++;
+        EXPECT_EQ(named, std::min(left, 12)) << alert;
+        EXPECT_EQ(alert.find("\\n...") != std::string::npos, left > 12) << alert;
+    }
+}
+
 TEST_F(Actions, LinksAndNamesOutsideTheDemoFolderAreNeverFollowed)
 {
     // A demo folder that is a link to a folder elsewhere.

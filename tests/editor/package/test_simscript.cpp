@@ -301,6 +301,7 @@ TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
         {"Timer,0,1,100\r\n", "Exiting...\tUnexpected DoFullSim004"},
         {"FirstFrame,-3\r\n", "Exiting...\tUnexpected DoFullSim004"},
         {"FirstFrame,50\r\n", "Exiting...\tUnexpected DoFullSim004"},
+        {"FirstFrame,5\r\n", "Exiting...\tUnexpected DoFullSim004"},   // the record count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "(none)");
@@ -320,6 +321,11 @@ TEST_F(SimScript, DamagedScriptsAreRefusedWithoutHarm)
 TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
 {
     const Bytes saved = writeSavedDemo();
+    // A wait that only the tables hold. The import runs from the demo start
+    // screen, which has just loaded the saved demo, so there the tables hold
+    // no unsaved edit; this one tells a refusal made before anything changed
+    // from one that changed the tables and read the saved demo back.
+    gInstrData[gInstrCount++] = {2, -1, 'T', 777, 0, 0, 0};
     const std::vector<InstrRecord> instrs = instructions();
     const std::vector<FrameRecord> frames(gFrameData, gFrameData + gFrameCount);
     const char* kept = "\\n\\nThe demo was not changed.";
@@ -354,6 +360,19 @@ TEST_F(SimScript, ScriptsThatWouldDropFramesAreRefusedAndTheDemoStays)
         }
         EXPECT_EQ(textOf(gFrameData[1].noteText), "kept");
     }
+}
+
+// The last record of the recording may be the first frame.
+TEST_F(SimScript, FirstFrameMayBeTheLastRecord)
+{
+    writeSavedDemo();
+    writeScript("FirstFrame,4\r\n");
+    doFullSim1();
+    EXPECT_EQ(gProgressDecaPercent.load(), 1000);
+    reload();
+    ASSERT_EQ(gFrameCount, 1);
+    EXPECT_EQ(gFrameData[0].frameNumber, 4);
+    EXPECT_EQ(instructions(), (std::vector<InstrRecord>{{0, -1, 'T', 999, 0, 0, 0}}));
 }
 
 // The import keeps a mark for every frame number up to SIM_MAX_FRAME_NUMBER:

@@ -121,35 +121,47 @@ TEST_F(PackageHeader, EmptyNameAndNotesAndNoHomeFrame)
     EXPECT_EQ(pkgTestEntry(got, 0, 13, 0), 0);
 }
 
+// Name and notes each fill the presenter's text slot up to PKG_STRING_MAX
+// characters, and the blob up to its room; one more is refused before
+// anything is written.
 TEST_F(PackageHeader, RefusesWhatTheReaderCannotHold)
 {
+    const size_t kJdt = 1620180;
     struct Case {
         const char* what;
-        int notes;           // length of the notes
+        int name, notes;     // lengths
         size_t jdt;          // size of the branding file
-        const char* inAlert;
+        const char* inAlert; // nullptr: written
     } cases[] = {
-        {"notes beyond the presenter's slot", 4999, 1620180, "4998"},
-        {"branding file too large", 10, 3990000, "3990000"},
+        {"name as long as the presenter's slot", 4998, 5, kJdt, nullptr},
+        {"name beyond it", 4999, 5, kJdt, "name is longer than 4998"},
+        {"notes beyond the presenter's slot", 6, 4999, kJdt, "splash notes is longer than 4998"},
+        {"branding file too large", 6, 10, 3990000, "3990000"},
+        {"notes and branding exactly at the limits", 6, 4998, 3990000 - 4998 - 6, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pkgTestUseAlertLog(gDir);
         remove((gFolder + "tmpHeadDat.tmp").c_str());
+        memset(gPackageName, 'a', (size_t)c.name);
+        gPackageName[c.name] = 0;
         memset(gPackageNotes, 'n', (size_t)c.notes);
         gPackageNotes[c.notes] = 0;
         pkgTestWrite(gDir + "/zVantorileSystemFiles/JDT", Bytes(c.jdt, 5));
+        if (c.inAlert == nullptr) {
+            EXPECT_EQ(writeHeaderTmpFile(), 0);
+            const Bytes got = pkgTestRead(gFolder + "tmpHeadDat.tmp");
+            EXPECT_EQ(pkgTestEntry(got, 0, 15, 1), c.name);
+            EXPECT_EQ(pkgTestEntry(got, 0, 16, 1), c.notes);
+            EXPECT_TRUE(pkgTestAlerts().empty());
+            continue;
+        }
         EXPECT_LT(writeHeaderTmpFile(), 0);
         EXPECT_FALSE(pkgTestExists(gFolder + "tmpHeadDat.tmp"));
         std::vector<std::string> alerts = pkgTestAlerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_NE(alerts[0].find(c.inAlert), std::string::npos) << alerts[0];
     }
-    // Exactly at the limits is fine.
-    memset(gPackageNotes, 'n', 4998);
-    gPackageNotes[4998] = 0;
-    pkgTestWrite(gDir + "/zVantorileSystemFiles/JDT", Bytes(3990000 - 4998 - 6, 5));
-    EXPECT_EQ(writeHeaderTmpFile(), 0);
 }
 
 TEST_F(PackageHeader, MissingFilesEndTheProgram)
