@@ -149,7 +149,7 @@ TEST_F(PackageHeader, RefusesWhatTheReaderCannotHold)
         gPackageNotes[c.notes] = 0;
         pkgTestWrite(gDir + "/zVantorileSystemFiles/JDT", Bytes(c.jdt, 5));
         if (c.inAlert == nullptr) {
-            EXPECT_EQ(writeHeaderTmpFile(), 0);
+            ASSERT_EQ(writeHeaderTmpFile(), 0);
             const Bytes got = pkgTestRead(gFolder + "tmpHeadDat.tmp");
             EXPECT_EQ(pkgTestEntry(got, 0, 15, 1), c.name);
             EXPECT_EQ(pkgTestEntry(got, 0, 16, 1), c.notes);
