@@ -110,8 +110,8 @@ TEST_F(Timers, DisableAndRearmDropOwedTicks) {
 }
 
 // While a tick is owed the window's loop lets the input already queued go
-// first, so every timer's owed tick must show until it is taken (timer 5,
-// the caret blink, would otherwise starve the input of a text field).
+// first, so every timer's owed tick must show until it is taken: a tick of
+// timer 5, the caret blink, would otherwise go ahead of keys already typed.
 TEST_F(Timers, EveryTimerOwesItsTickUntilTaken) {
     for (int n = 1; n <= 5; n++) {
         SCOPED_TRACE(n);
