@@ -96,11 +96,13 @@ TEST(StartUp, CleanUpRemovesLibraryLeftoversAndKeepsWhatMayBeTheAuthors) {
         bool removed;
     } cases[] = {
         {".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"}, true},
+        {".tmp_7_tmp", {".tmp_7_tmp.DMW", "tmpInstrData.txt"}, true},
         {".tmp_1700000001_tmp.part", {}, true},
         {"Copy.part", {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"}, true},
         {"tmp_1700000002_tmp.part", {"tmp_1700000002_tmp.DMW", "tmp_1700000002_tmp.DMR"}, true},
         {"Cut.part", {"Cut.DMW", "Cut.DMR", "Cut.DMD.tmp"}, true},
         {"Notes.part", {"notes.txt"}, false},
+        {".tmp__tmp", {"notes.txt"}, false},
         {"Mixed.part", {"Mixed.DMW", "Other.DMR"}, false},
         {"Whole.part", {"Whole.DMW", "Whole.DMR", "Whole.DMD"}, false},
         {"tmp_1700000003_tmp", {"tmp_1700000003_tmp.DMW", "tmp_1700000003_tmp.DMR"}, false},
