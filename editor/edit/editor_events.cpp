@@ -227,12 +227,6 @@ int openImageClick(const PalEvent* event) {
     return 1;
 }
 
-int leave(PalEvent* event) {
-    pal_DestroyWinBuff(1);
-    event->code = 35;
-    return PAL_LEAVE;
-}
-
 int mouseDown(PalEvent* event, const char* name) {
     if (is(name, "Help")) {
         pal_SetNewEventHandler(editHelpHandler);
@@ -264,11 +258,7 @@ int mouseDown(PalEvent* event, const char* name) {
     if (is(name, "<")) return editorStepBack();
     if (is(name, ">")) return editorStepForward();
 
-    if (is(name, "Exit")) {
-        if (gPendingSave <= 0) return leave(event);
-        pal_SetNewEventHandler(exitWithPendingSaveHandler);
-        return 1;
-    }
+    if (is(name, "Exit")) return editorExitPressed(event);
     if (is(name, "Save")) {
         syncFileAndMem(SFAM_SAVE);
         gPendingSave = 0;

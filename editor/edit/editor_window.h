@@ -39,9 +39,14 @@ int editorFirstListedType();
 
 // The question asked when the author leaves with unsaved edits.
 int exitWithPendingSaveHandler(PalEvent* event, char* name);
+// "Exit": without unsaved edits the editor leaves for the demo start screen
+// (code 35, PAL_LEAVE); with them the question above is installed (1), and
+// its Exit answers lead there too.
+int editorExitPressed(PalEvent* event);
 // The answer of the editor's screens to the close box: with unsaved edits
-// the question above is installed and the window stays (PAL_STAY_OPEN);
-// without, 1, and the window closes.
+// the question above is installed and the window stays (PAL_STAY_OPEN), and
+// its Exit answers end the program (code 0, PAL_LEAVE); without, 1, and the
+// window closes and the program ends at once.
 int editorCloseRequested();
 // Playing the demo inside the editor window from the step being edited.
 int editTestRunHandler(PalEvent* event, char* name);

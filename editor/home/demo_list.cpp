@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "editor/library/library_files.h"
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
 
@@ -56,7 +55,7 @@ int getDemoList(char rows[][DEMO_LIST_ROW], int maximum) {
     while (count < maximum && (entry = readdir(dir)) != nullptr) {
         const char* name = entry->d_name;
         if (strlen(name) >= sizeof gListCandidates[0].name) continue;
-        if (validateDemoNameString(name, 0) != 1 || libIsLeftoverName(name)) continue;
+        if (validateDemoNameString(name, 0) != 1) continue;
         if (!fileOpens(gDemoFilePath, name, ".DMR") || !fileOpens(gDemoFilePath, name, ".DMW") ||
             !fileOpens(gDemoFilePath, name, ".DMD"))
             continue;

@@ -43,14 +43,96 @@ bool libStagingFile(char* out, const char* name, const char* ext)
                 DEMO_PATH_BYTES);
 }
 
-bool libIsLeftoverName(const char* name)
+void libPasteTempName(char* out, int size, long stamp)
 {
-    const size_t n = strlen(name);
-    if (n > 5 && strcmp(name + n - 5, ".part") == 0) return true;
-    if (n < 9 || strncmp(name, "tmp_", 4) != 0 || strcmp(name + n - 4, "_tmp") != 0) return false;
-    for (size_t i = 4; i < n - 4; i++)
+    snprintf(out, (size_t)size, ".tmp_%ld_tmp", stamp);
+}
+
+namespace {
+
+bool endsWith(const char* s, size_t n, const char* tail)
+{
+    const size_t t = strlen(tail);
+    return n >= t && strcmp(s + n - t, tail) == 0;
+}
+
+// ".tmp_<digits>_tmp", as libPasteTempName makes it, in the first n bytes.
+bool pasteTempName(const char* name, size_t n)
+{
+    if (n < 10 || strncmp(name, ".tmp_", 5) != 0 || strncmp(name + n - 4, "_tmp", 4) != 0)
+        return false;
+    for (size_t i = 5; i < n - 4; i++)
         if (name[i] < '0' || name[i] > '9') return false;
     return true;
+}
+
+bool isFolder(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Which file of a staging folder of the demo base, from a build that wrote no
+// mark, the entry is: 0 to 2 its .DMR, .DMW, .DMD, 3 a data file being
+// saved; -1 anything else.
+int unmarkedStagingFile(const char* folder, const char* entry, const char* base)
+{
+    static const char* const kExts[] = {".DMR", ".DMW", ".DMD", ".DMD.tmp"};
+    const size_t n = strlen(base);
+    if (strncmp(entry, base, n) != 0) return -1;
+    int which = -1;
+    for (int k = 0; k < 4; k++)
+        if (strcmp(entry + n, kExts[k]) == 0) which = k;
+    char path[DEMO_PATH_BYTES];
+    struct stat st;
+    if (which < 0 || !fits(snprintf(path, sizeof path, "%s/%s", folder, entry), DEMO_PATH_BYTES) ||
+        lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return which;
+}
+
+// The staging folder of base at folder: it holds the mark, or, from a build
+// that wrote none, part of base's own demo files and nothing else. Anything
+// else in it, or a whole demo, may be the author's, and keeps it.
+bool stagingFolder(const char* folder, const char* base)
+{
+    char mark[DEMO_PATH_BYTES];
+    struct stat st;
+    if (fits(snprintf(mark, sizeof mark, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES) &&
+        lstat(mark, &st) == 0 && S_ISREG(st.st_mode))
+        return true;
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool ours = true;
+    int demoFiles = 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        const int which = unmarkedStagingFile(folder, e->d_name, base);
+        if (which < 0) {
+            ours = false;
+            break;
+        }
+        if (which < 3) demoFiles++;
+    }
+    closedir(dir);
+    return ours && demoFiles < 3;
+}
+
+}  // namespace
+
+bool libIsLeftover(const char* name)
+{
+    const size_t n = strlen(name);
+    const bool staged = endsWith(name, n, ".part");
+    const size_t baseLength = staged ? n - 5 : n;
+    if (pasteTempName(name, baseLength)) return true;
+    char folder[DEMO_PATH_BYTES], base[DEMO_PATH_BYTES];
+    if (!staged || baseLength == 0 || baseLength >= sizeof base || !libDemoFolder(folder, name) ||
+        !isFolder(folder))
+        return false;
+    memcpy(base, name, baseLength);
+    base[baseLength] = 0;
+    return stagingFolder(folder, base);
 }
 
 void libRemoveLeftovers()
@@ -64,7 +146,7 @@ void libRemoveLeftovers()
         int count = 0;
         while (struct dirent* e = readdir(dir)) {
             if (count >= DEMO_LIST_CAPACITY) break;
-            if (libIsLeftoverName(e->d_name) && libDemoFolder(found[count], e->d_name)) count++;
+            if (libIsLeftover(e->d_name) && libDemoFolder(found[count], e->d_name)) count++;
         }
         closedir(dir);
         int removed = 0;
@@ -94,19 +176,36 @@ void libFatal(const char* header, const char* text)
     exit(0);
 }
 
+namespace {
+
+bool stagingMark(char* out, const char* name)
+{
+    char folder[DEMO_PATH_BYTES];
+    return libStagingFolder(folder, name) &&
+           fits(snprintf(out, DEMO_PATH_BYTES, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES);
+}
+
+}  // namespace
+
 void libOpenStaging(const char* name, const char* fatalText)
 {
-    char path[DEMO_PATH_BYTES];
-    if (!libStagingFolder(path, name) || libRemoveEntry(path) != 1 || mkdir(path, 0777) != 0)
+    // The mark comes before any demo file, so a start-up after a failure at
+    // any later point knows the folder for the library's own.
+    char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
+    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || libRemoveEntry(path) != 1 ||
+        mkdir(path, 0777) != 0)
         libFatal("Exiting...", fatalText);
+    FILE* f = fopen(mark, "wb");
+    if (!f || fclose(f) != 0) libFatal("Exiting...", fatalText);
 }
 
 void libPlaceStaging(const char* name, const char* fatalText)
 {
-    char staging[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES];
+    char staging[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     // rename() replaces an empty folder of the final name and refuses one
     // that holds anything, so an existing demo is never overwritten.
     if (!libStagingFolder(staging, name) || !libDemoFolder(folder, name) ||
+        !stagingMark(mark, name) || (unlink(mark) != 0 && libPathExists(mark)) ||
         rename(staging, folder) != 0)
         libFatal("Exiting...", fatalText);
 }

@@ -14,10 +14,22 @@ bool libStagingFolder(char* out, const char* name);
 // "<staging folder>/<name><ext>".
 bool libStagingFile(char* out, const char* name, const char* ext);
 
-// A name in the demo folder that only the library's own work makes: a
-// staging folder ("<name>.part") or a temporary demo of a paste
-// ("tmp_<digits>_tmp"). Such an entry is never a demo of the author's.
-bool libIsLeftoverName(const char* name);
+// The file a staging folder holds from the moment it is made until it is
+// moved into place; no demo folder holds it.
+#define LIB_STAGING_MARK ".staging"
+
+// The name of a paste's temporary demo made from the time stamp: a leading
+// full stop, which no demo name may have, so it can neither be listed nor
+// meet a demo of the author's, whatever the author names a demo.
+void libPasteTempName(char* out, int size, long stamp);
+
+// An entry of the demo folder that only the library's own work makes and
+// that is certainly not the author's: a paste's temporary demo or its
+// staging folder (by name), a staging folder holding the mark, or a staging
+// folder of a build that wrote no mark that holds some, not all, of that
+// demo's own files and nothing else. An author's demo, whatever its name, is
+// never one.
+bool libIsLeftover(const char* name);
 // Removes every such entry of the demo folder: what a failed or interrupted
 // copy, cut, combine or paste left behind. Run at start-up, while no worker
 // can be building one.
@@ -34,11 +46,13 @@ int libRemoveEntry(const char* path);
 // Blocking alert, then the program ends with status 0.
 [[noreturn]] void libFatal(const char* header, const char* text);
 
-// An empty staging folder for name (a leftover of an earlier failed run is
-// removed first); failing that, "Exiting..." with fatalText.
+// An empty staging folder for name holding only the mark, written before
+// anything else (a leftover of an earlier failed run is removed first);
+// failing that, "Exiting..." with fatalText.
 void libOpenStaging(const char* name, const char* fatalText);
-// Moves the finished staging folder to the demo folder of name, which must
-// be missing or empty; failing that, "Exiting..." with fatalText.
+// Moves the finished staging folder, its mark taken out, to the demo folder
+// of name, which must be missing or empty; failing that, "Exiting..." with
+// fatalText.
 void libPlaceStaging(const char* name, const char* fatalText);
 // Saves the tables as name's data file inside its staging folder.
 void libSaveStagedData(const char* name);

@@ -1,7 +1,8 @@
 // The paste worker: checks the form's frame numbers and new name, then cuts
 // the target's head, the source's section and the target's tail into
 // temporary demos and combines them into the new demo. The target and the
-// source are only read; the temporary demos are removed at the end.
+// source are only read; the temporary demos, under names no demo can have,
+// are removed at the end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,7 +152,7 @@ void doPasteDemoSection()
     char temp[4][40];
     const long now = (long)time(nullptr);
     for (int k = 0; k < 4; k++) {
-        snprintf(temp[k], sizeof temp[k], "tmp_%ld_tmp", now + k);
+        libPasteTempName(temp[k], sizeof temp[k], now + k);
         removeDemoFolder(temp[k]);
     }
     const char* head = temp[0];

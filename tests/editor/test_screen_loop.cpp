@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,9 @@
 #include "editor/screens.h"
 #include "engine/demo_model.h"
 #include "platform/pal.h"
+#include "platform/pal_test.h"
 #include "support/alert_log.h"
+#include "support/demo_writer.h"
 
 namespace {
 
@@ -56,24 +61,85 @@ TEST(StartUp, WorkingFoldersAndFirstScreen) {
     EXPECT_EQ(gEditorClickPt[8], 0);
 }
 
-// Folders that only a failed or interrupted copy, cut, combine or paste
-// leaves in Demos/ are gone once the editor has started; demos stay.
-TEST(StartUp, LeftoversOfFailedLibraryWorkAreRemoved) {
-    pal_InitPAL();
+// Every file under a folder with its bytes, by path relative to it.
+std::map<std::string, std::string> folderBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        out[std::filesystem::relative(e.path(), folder).string()] = s.str();
+    }
+    return out;
+}
+
+// The start-up clean-up in the program's own Demos folder. What failed
+// library work leaves is gone: a paste's temporary demo and staging folder,
+// a staging folder holding the mark, and a staging folder of a build that
+// wrote no mark holding part of its demo's files. Whatever may be the
+// author's stays: a demo named like a temporary demo of earlier builds
+// (listed and opened, byte for byte unchanged), and any folder holding more
+// or other than a staging folder would.
+TEST(StartUp, CleanUpRemovesLibraryLeftoversAndKeepsWhatMayBeTheAuthors) {
     namespace fs = std::filesystem;
+    pal_InitPAL();
     const fs::path demos = fs::path(gpal_ProgPath) / "Demos";
-    const fs::path leftovers[] = {demos / "tmp_1700000000_tmp", demos / "tmp_1700000001_tmp.part",
-                                  demos / "Kept.part"};
-    const fs::path kept = demos / "tmp_kept_tmp";
     const bool hadDemos = fs::exists(demos);
-    for (const fs::path& p : leftovers) fs::create_directories(p / "inner");
-    fs::create_directories(kept);
+    WrittenDemo demo;
+    ASSERT_TRUE(demoWriteSmall(gpal_ProgPath, "tmp_1_tmp", 3, 32, 24, &demo));
+    const auto demoBytes = folderBytes(demos / "tmp_1_tmp");
+
+    const struct {
+        const char* folder;
+        std::vector<const char*> files;
+        bool removed;
+    } cases[] = {
+        {".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"}, true},
+        {".tmp_7_tmp", {".tmp_7_tmp.DMW", "tmpInstrData.txt"}, true},
+        {".tmp_1700000001_tmp.part", {}, true},
+        {"Copy.part", {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"}, true},
+        {"tmp_1700000002_tmp.part", {"tmp_1700000002_tmp.DMW", "tmp_1700000002_tmp.DMR"}, true},
+        {"Cut.part", {"Cut.DMW", "Cut.DMR", "Cut.DMD.tmp"}, true},
+        {"Notes.part", {"notes.txt"}, false},
+        {".tmp__tmp", {"notes.txt"}, false},
+        {"Mixed.part", {"Mixed.DMW", "Other.DMR"}, false},
+        {"Whole.part", {"Whole.DMW", "Whole.DMR", "Whole.DMD"}, false},
+        {"tmp_1700000003_tmp", {"tmp_1700000003_tmp.DMW", "tmp_1700000003_tmp.DMR"}, false},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(demos / c.folder);
+        for (const char* f : c.files) std::ofstream(demos / c.folder / f) << "x";
+    }
+    std::ofstream(demos / "Loose.part") << "x";
+
     testing::internal::CaptureStdout();
     editorStartUp();
     testing::internal::GetCapturedStdout();
-    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
-    EXPECT_TRUE(fs::exists(kept));
-    fs::remove_all(kept);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(demos / c.folder), !c.removed) << c.folder;
+    EXPECT_TRUE(fs::exists(demos / "Loose.part"));
+
+    alertLogStart();
+    pal_TestAttachHandler(900, 600, homeScreenHandler);
+    int row = -1;
+    for (int k = 0; k < 9 && row < 0; k++) {
+        char name[PAL_NAME_MAX];
+        pal_FindClickableRectAtLocation(name, 160, 370 + 24 * k);
+        if (strcmp(name, "&tmp_1_tmp") == 0) row = k;
+    }
+    ASSERT_GE(row, 0) << "listed";
+    pal_TestSendEvent({101, 160, 370 + 24 * row, 0});
+    EXPECT_EQ(gpal_CurrentEventHandler, demoSplashScreenHandler);
+    EXPECT_STREQ(gCurrDemoName, "tmp_1_tmp");
+    EXPECT_EQ(gFrameCount, 3);
+    EXPECT_EQ(alertLogText(), "");
+    pal_TestDetach();
+    alertLogStop();
+    EXPECT_EQ(folderBytes(demos / "tmp_1_tmp"), demoBytes);
+
+    fs::remove_all(demos / "tmp_1_tmp");
+    for (const auto& c : cases) fs::remove_all(demos / c.folder);
+    fs::remove(demos / "Loose.part");
     if (!hadDemos) fs::remove(demos);
 }
 

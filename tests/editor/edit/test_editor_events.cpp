@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "editor/demo_file.h"
+#include "editor/screen_loop.h"
 #include "editor/edit/editor_help.h"
 #include "editor/edit/instruction_text.h"
 #include "support/demo_checker.h"
@@ -360,9 +361,83 @@ TEST_F(EditorWindow, CloseBoxWithUnsavedEditsAsksAsExitDoes) {
 
     pal_TestSendEvent({-1, 0, 0, 0});
     EXPECT_EQ(press("Save and Exit"), 99);
-    EXPECT_EQ(pal_TestLastEvent().code, 35);
+    EXPECT_EQ(pal_TestLastEvent().code, 0) << "the program ends, as the close box asked";
     ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
     EXPECT_EQ(gFrameCount, 7);
+}
+
+// The question's Exit answers go where the author was heading: after the
+// close box the program ends (code 0), after "Exit" the demo start screen
+// opens (code 35). A close box while the question is up makes it a close
+// request; "Do Not Exit" drops it. "Save and Exit" saves either way.
+TEST_F(EditorWindow, ExitAnswersEndTheProgramAfterTheCloseBoxAndGoBackAfterExit) {
+    const struct {
+        std::vector<const char*> asking;   // "close" is the close box, others are presses
+        const char* answer;
+        int code;
+    } cases[] = {
+        {{"close"}, "Exit with NO SAVE", 0},
+        {{"close"}, "Save and Exit", 0},
+        {{"Exit", "close"}, "Exit with NO SAVE", 0},
+        {{"Exit", "close"}, "Save and Exit", 0},
+        {{"Exit"}, "Exit with NO SAVE", 35},
+        {{"Exit"}, "Save and Exit", 35},
+        {{"close", "Do Not Exit", "Exit"}, "Exit with NO SAVE", 35},
+        {{"close", "Do Not Exit", "Exit"}, "Save and Exit", 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.asking[0]) + " " + std::to_string(c.asking.size()) + " " + c.answer);
+        ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+        const int saved = gFrameCount;
+        gPendingSave = 0;
+        if (!gpal_ImageBuffBits[1]) pal_InitWinBuf(1, kCropW, kCropH);
+        gCurrEditFrame = 1;
+        start();
+        key('H');
+        ASSERT_EQ(gPendingSave, 1);
+        for (const char* step : c.asking) {
+            if (strcmp(step, "close") == 0)
+                EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
+            else
+                press(step);
+        }
+        ASSERT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
+        EXPECT_EQ(press(c.answer), 99);
+        EXPECT_EQ(pal_TestLastEvent().code, c.code);
+        EXPECT_EQ(gpal_ImageBuffBits[1], nullptr);
+        pal_TestDetach();
+        ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+        EXPECT_EQ(gFrameCount, strcmp(c.answer, "Save and Exit") == 0 ? saved - 1 : saved);
+    }
+}
+
+// The whole way: the screen loop opens the editor, the close box asks, and
+// "Exit with NO SAVE" ends the loop; no other window opens after it.
+std::vector<ScreenHandler> gOpened;
+int closeTheEditor(int, int, int, int width, int height, const char*, ScreenHandler handler) {
+    gOpened.push_back(handler);
+    if (handler != editDemoHandler) return 0;
+    pal_TestAttachHandler(width, height, handler);
+    pal_TestSendEvent({203, 0, 0, 'H'});
+    pal_TestSendEvent({-1, 0, 0, 0});
+    const int i = findRect("Exit with NO SAVE");
+    EXPECT_GE(i, 0) << "the question is up";
+    if (i < 0) return 0;
+    const PalRect r = gpal_ClickableRectList[i];
+    EXPECT_EQ(pal_TestSendEvent({101, r.x + r.w / 2, r.y + r.h / 2, 0}), 99);
+    const int code = pal_TestLastEvent().code;
+    pal_TestDetach();
+    return code;
+}
+
+TEST_F(EditorWindow, TheScreenLoopEndsAfterTheCloseBoxAndExitWithNoSave) {
+    pal_DestroyWinBuff(1);
+    gOpened.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(editorScreenLoop(50, closeTheEditor), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gOpened, std::vector<ScreenHandler>({editDemoHandler}));
+    EXPECT_EQ(alertLogText(), "");
 }
 
 TEST_F(EditorWindow, CloseBoxInTheNoteAndNameScreensKeepsWhatWasTyped) {
@@ -386,6 +461,7 @@ TEST_F(EditorWindow, CloseBoxInTheNoteAndNameScreensKeepsWhatWasTyped) {
         EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
         EXPECT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
         EXPECT_EQ(press("Save and Exit"), 99);
+        EXPECT_EQ(pal_TestLastEvent().code, 0);
         ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
         char text[DEMO_TEXT_BYTES] = "";
         const int64_t slot = strcmp(c.open, "Edit Note") == 0 ? gFrameData[1].noteText : gFrameData[1].nameText;

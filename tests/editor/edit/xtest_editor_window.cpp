@@ -124,7 +124,8 @@ bool yellowRow(const ScreenGrab& s, const ShownWindow& win, int x0, int y, int w
 }
 
 // The close box with an unsaved edit asks the pending-save question instead
-// of ending the editor; "Save and Exit" keeps the edit.
+// of ending the editor at once; "Save and Exit" keeps the edit and then ends
+// the editor, as the close box asked.
 TEST_F(EditorX, CloseBoxWithAnUnsavedEditAsksAndSaves) {
     DemoWriterOptions opt = demoCroppedOptions(4, kW, kH, kCropX, kCropY, kCropW, kCropH);
     WrittenDemo demo;
@@ -159,14 +160,10 @@ TEST_F(EditorX, CloseBoxWithAnUnsavedEditAsksAndSaves) {
     ASSERT_TRUE(xWaitScreen([&](const ScreenGrab& s) { return yellowRow(s, ed, 414, 113, 130); }, &screen))
         << "the pending-save question; log: " << editorLog();
     xClickInWindow(ed, 410 + 70, 90 + 13);   // "Save and Exit"
-    ShownWindow back;
-    ASSERT_TRUE(xWaitShownWindow(kDemoTitle, 900, 600, &back)) << "log: " << editorLog();
+    ASSERT_TRUE(waitExit(kDeadlineMs)) << "the close box's answer ends the editor; log: " << editorLog();
+    EXPECT_TRUE(WIFEXITED(editorStatus) && WEXITSTATUS(editorStatus) == 0) << editorStatus;
     ASSERT_EQ(demoLoadDataFile(demo.dmd.c_str()), 1);
     EXPECT_EQ(gFrameCount, 3) << "the hide was saved";
-
-    xSendDeleteWindow(back.id);
-    ASSERT_TRUE(waitExit(kDeadlineMs)) << "the editor did not end; log: " << editorLog();
-    EXPECT_TRUE(WIFEXITED(editorStatus) && WEXITSTATUS(editorStatus) == 0) << editorStatus;
     EXPECT_EQ(editorAlerts(), "");
 }
 

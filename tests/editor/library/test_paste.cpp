@@ -80,7 +80,8 @@ protected:
             EXPECT_EQ(rebuildFrame(dmr, i, 48, 36), cropOf(g.pictures[want[i].number], W, 8, 6, 48, 36))
                 << "frame " << i << " from " << want[i].demo << want[i].number;
         }
-        for (const std::string& e : demosEntries()) EXPECT_EQ(e.rfind("tmp_", 0), std::string::npos) << e;
+        for (const std::string& e : demosEntries()) EXPECT_NE(e[0], '.') << "left by the paste: " << e;
+        EXPECT_FALSE(exists(demoDir(name) + "/" LIB_STAGING_MARK)) << "a demo is no staging folder";
     }
 };
 
@@ -222,27 +223,45 @@ TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(snapshotFolder(dir), before);
 }
 
-// What a failed or interrupted paste, cut, combine or copy leaves in Demos/:
-// never listed, and gone after the next start-up's clean-up; demos of the
-// author's, whatever their names, stay.
-TEST_F(Paste, LeftoversOfFailedWorkAreNeverListedAndGoAtStartUp)
+// A paste that stops part way (the section's recording ends early, which the
+// cut finds fatal after the head is in place) leaves its temporary demos and
+// a staging folder. None is listed, and the start-up clean-up removes them
+// all. Demos of the author's named like temporary demos (tmp_<digits>_tmp,
+// even of this very second) are listed, never touched by the paste or the
+// clean-up, and load as they were.
+TEST_F(Paste, ACrashedPasteLeavesOnlyWhatTheCleanUpRemovesAndNoDemoIsTouched)
 {
-    makeDemo("Alpha", 3, W, H, 1);
-    makeDemo("tmp_1700000000_tmp", 3, W, H, 2);
-    makeDemo("tmp_x_tmp", 3, W, H, 3);
-    makeDemo("tmp__tmp", 3, W, H, 4);
-    fs::create_directories(demoDir("tmp_1700000001_tmp.part/inner"));
-    std::ofstream(demoDir("tmp_1700000001_tmp.part/inner/a.DMR")) << "x";
-    std::ofstream(demoDir("Copy.part")) << "x";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    makeDemos();
+    std::set<std::string> demos = {"Target", "Source", "tmp_1_tmp", "tmp__tmp", "tmp_x_tmp"};
+    const long now = (long)time(nullptr);
+    for (long k = 0; k < 8; k++) demos.insert("tmp_" + std::to_string(now + k) + "_tmp");
+    uint32_t seed = 50;
+    for (const std::string& name : demos)
+        if (name != "Target" && name != "Source") makeDemo(name, 3, W, H, seed++);
+    const std::string dmr = demoFile("Source", ".DMR");
+    fs::resize_file(dmr, fs::file_size(dmr) - 10);
+    const auto before = snapshotFolder(dir + "/Demos");
+    ASSERT_EQ(demosEntries(), demos);
 
-    static char rows[8][DEMO_LIST_ROW];
+    fillForm("Source", 1, 4, 2, "Pasted");
+    EXPECT_EXIT(doPasteDemoSection(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(alertLogText(), "Exiting...\tUnexpected pcgdnh02\n");
+    std::set<std::string> left;
+    for (const std::string& e : demosEntries())
+        if (!demos.count(e)) left.insert(e);
+    EXPECT_EQ(left.size(), 2u) << "the head's temporary demo and the section's staging folder";
+
+    static char rows[DEMO_LIST_CAPACITY][DEMO_LIST_ROW];
     std::set<std::string> listed;
-    for (int k = 0, n = getDemoList(rows, 8); k < n; k++) listed.insert(rows[k]);
-    EXPECT_EQ(listed, (std::set<std::string>{"Alpha", "tmp_x_tmp", "tmp__tmp"}));
+    for (int k = 0, n = getDemoList(rows, DEMO_LIST_CAPACITY); k < n; k++) listed.insert(rows[k]);
+    EXPECT_EQ(listed, demos);
 
     libRemoveLeftovers();
-    EXPECT_EQ(demosEntries(), (std::set<std::string>{"Alpha", "tmp_x_tmp", "tmp__tmp"}));
-    EXPECT_EQ(demoCheckFolder(dir, "Alpha"), std::vector<std::string>{});
+    EXPECT_EQ(demosEntries(), demos);
+    EXPECT_EQ(snapshotFolder(dir + "/Demos"), before);
+    for (const std::string& name : demos) EXPECT_TRUE(loadDemo(name)) << name;
+    EXPECT_EQ(demoCheckFolder(dir, "tmp_1_tmp"), std::vector<std::string>{});
 }
 
 TEST_F(Paste, ADemoNamedPasteIsARowNotTheButton)
