@@ -42,9 +42,10 @@ if [ -z "$VT_KEEP_DISPLAY" ] || [ -z "$DISPLAY" ]; then
   export DISPLAY=:$n
   wait_display :$n
 fi
-# The layout tests switch the keyboard layout, which Debian's Xvfb ignores:
-# they get a TigerVNC server of their own, which takes it (no VNC port: no
-# one watches it).
+# The layout tests switch the keyboard layout for every client of their
+# server, and Debian's Xvfb goes back to the US layout whenever its last client
+# leaves: they get a TigerVNC server of their own, which keeps it (no VNC
+# port: no one watches it).
 if [ -z "$VT_LAYOUT_DISPLAY" ]; then
   m=$(free_display $((n+1)))
   Xvnc :$m -geometry 1920x1080 -depth 24 -SecurityTypes None -localhost -rfbport -1 >/dev/null 2>&1 &

@@ -49,7 +49,15 @@ int xKeycodeAt(Display* d, const char* place) {
 
 unsigned long xFirstSymAt(Display* d, const char* place) {
     int code = xKeycodeAt(d, place);
-    return code ? XkbKeycodeToKeysym(d, (KeyCode)code, 0, 0) : 0;
+    if (!code) return 0;
+    // From the server itself, not from what this connection remembers.
+    XkbDescPtr kb = XkbGetMap(d, XkbKeySymsMask, XkbUseCoreKbd);
+    if (!kb) return 0;
+    unsigned long sym = 0;
+    if (code >= kb->min_key_code && code <= kb->max_key_code && XkbKeyNumGroups(kb, code) > 0)
+        sym = XkbKeySymEntry(kb, code, 0, 0);
+    XkbFreeKeyboard(kb, 0, True);
+    return sym;
 }
 
 bool xSetLayout(Display* d, const std::string& args, const std::vector<PlaceSym>& expect,

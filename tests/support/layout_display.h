@@ -1,8 +1,10 @@
-// The X server for tests that change the keyboard layout. Debian's Xvfb keeps
-// the US map whatever setxkbmap or xmodmap tell it, so these tests run on a
-// TigerVNC server (Xvnc), whose keymap does change; the test command starts
-// it and names it in VT_LAYOUT_DISPLAY. A layout reaches every client of its
-// server, so those tests hold a lock of their own and never share it.
+// The X server for tests that change the keyboard layout: a TigerVNC server
+// (Xvnc) that the test command starts and names in VT_LAYOUT_DISPLAY. A
+// layout reaches every client of its server, so those tests never share it
+// with the other window tests (a lock of their own); and Debian's Xvfb drops
+// a new layout, back to its US map, whenever its last client leaves, so a
+// layout set there between two programs may never reach the second. Every
+// layout is read back before a test counts on it.
 //
 //   std::string why;
 //   ASSERT_TRUE(xUseLayoutDisplay(&why)) << why;     // DISPLAY now points there
