@@ -192,6 +192,7 @@ TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
     std::thread driver([] {
         ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 15000));
         EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 15000));
+        EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
         Display* d = XOpenDisplay(xLayoutDisplay().c_str());
         if (d) {
             const struct {
@@ -259,6 +260,7 @@ std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& chec
         if (took) {
             EXPECT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 15000));
             EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 15000));
+            EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
             EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
             EXPECT_EQ(xdo("key Tab"), 0);
             // The Tab ends the window; this only ends one that missed it.
