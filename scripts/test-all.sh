@@ -2,8 +2,9 @@
 # Installs what is missing, builds every program, test, fuzz target and
 # benchmark (tests under AddressSanitizer + UBSan, with clang when present so
 # the fuzz targets are real libFuzzer programs), runs all tests under their
-# own Xvfb with leak checks on, then (with clang) runs every fuzz target of a
-# separate fuzz build from its seeds for a short while.
+# own Xvfb (the keyboard layout tests under their own Xvnc) with leak checks
+# on, then (with clang) runs every fuzz target of a separate fuzz build from
+# its seeds for a short while.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -13,15 +14,44 @@ fi
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=ON
 cmake --build build-test -j"$(nproc)"
 XVFB_PID=""
-# The tests type through xdotool, and our windows read keys by their place
-# (the US places): a display kept with VT_KEEP_DISPLAY must use the US layout.
+XVNC_PID=""
+trap 'for p in $XVFB_PID $XVNC_PID; do kill $p 2>/dev/null || true; done' EXIT
+# The first free X display number from $1 on.
+free_display() {
+  d=$1
+  while [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ]; do d=$((d+1)); done
+  echo $d
+}
+# Waits up to 10 s for the X server at $1 to answer.
+wait_display() {
+  i=0
+  while ! xdpyinfo -display "$1" >/dev/null 2>&1; do
+    i=$((i+1))
+    [ $i -ge 100 ] && { echo "no X server answers at $1" >&2; return 1; }
+    sleep 0.1
+  done
+}
+# The tests type through xdotool: letters count by the letter on the key, but
+# digits and punctuation by their place, with the US characters of that place,
+# so a display kept with VT_KEEP_DISPLAY must use the US layout.
+n=89
 if [ -z "$VT_KEEP_DISPLAY" ] || [ -z "$DISPLAY" ]; then
-  n=90
-  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done
+  n=$(free_display 90)
   Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   XVFB_PID=$!
   export DISPLAY=:$n
-  sleep 1
+  wait_display :$n
+fi
+# The layout tests switch the keyboard layout for every client of their
+# server, and Debian's Xvfb goes back to the US layout whenever its last client
+# leaves: they get a TigerVNC server of their own, which keeps it (no VNC
+# port: no one watches it).
+if [ -z "$VT_LAYOUT_DISPLAY" ]; then
+  m=$(free_display $((n+1)))
+  Xvnc :$m -geometry 1920x1080 -depth 24 -SecurityTypes None -localhost -rfbport -1 >/dev/null 2>&1 &
+  XVNC_PID=$!
+  export VT_LAYOUT_DISPLAY=:$m
+  wait_display :$m
 fi
 # The programs run for hours: a leak is a fault. What libraries keep for the
 # life of the process by design is listed, with the reason, in the file below.
@@ -29,7 +59,9 @@ export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 status=0
 (cd build-test && ctest -j"$(nproc)" --output-on-failure) || status=$?
-[ -n "$XVFB_PID" ] && kill $XVFB_PID 2>/dev/null || true
+for p in $XVFB_PID $XVNC_PID; do kill $p 2>/dev/null || true; done
+XVFB_PID=""
+XVNC_PID=""
 
 # Fuzzing: the fuzz build instruments every reader for coverage (and is a
 # sanitizer build); only the fuzz targets are built there.

@@ -34,7 +34,8 @@ int palx_UntrapErrors(Display* d);
 // x11_keys.cpp: a key press into a decoded key event; 0 when it is dropped
 // (modifier keys alone).
 int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out);
-// The keyboard's layout or key codes changed: key places are read again.
+// The keyboard's layout or key codes changed: key places and symbols are
+// read again.
 void palx_KeyboardChanged();
 // 1 when the event is the keyboard extension's notice of such a change
 // (the places are then read again at the next key).

@@ -1,11 +1,16 @@
-// Key presses: the X key code is a place on the keyboard, and the keyboard
+// Key presses, numbered as the Windows presenter numbers the same key on the
+// same layout, so that a package answers the same keys in both presenters. A
+// key that carries a Latin letter at its first level is that letter, as the
+// user reads it on the key (the A of an AZERTY keyboard is A). Every other
+// key counts by its place: the X key code is a place, and the keyboard
 // description names each place (AE01 the key right of the grave accent, AC01
-// the first letter of the home row, ...). That place becomes the Mac key code
+// the first letter of the home row, ...); the place becomes the Mac key code
 // of the same place on an ANSI keyboard, which the shared Mac key table turns
-// into the key event, so keys mean the same whatever layout the user types
-// with, as on the Mac. Keys whose place has no Mac counterpart (and servers
-// without the keyboard extension) fall back to the key's symbol without
-// modifiers. Keypad keys count as their digits also with NumLock off.
+// into the key event. So the number row gives its digits and Cyrillic or
+// Greek letters their places' Latin letters, as on Windows. Keys whose place
+// has no Mac counterpart (and servers without the keyboard extension) fall
+// back to the key's symbol without modifiers. Keypad keys count as their
+// digits also with NumLock off.
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -79,11 +84,16 @@ static const PlaceEntry kPlaces[] = {
     {"KPAD", 69}, {"NMLK", 71}, {"KPDV", 75}, {"KPEN", 76}, {"KPSU", 78}, {"KPEQ", 81},
 };
 
-// Mac key code per X key code, -1 where the key has no known place. Read
-// from the server on first use and again after the keyboard changed; only
-// the window's thread decodes keys.
-enum { X_KEYCODES = 256, NO_PLACE = -1 };
+// Per X key code: the Mac key code of its place (-1 where the place is not
+// known) and the symbol at its first level in each of the four groups (a
+// group beyond the key's own wraps round, as the server does); per group,
+// the letters some key carries at its first level. Read from the server on
+// first use and again after the keyboard changed; only the window's thread
+// decodes keys.
+enum { X_KEYCODES = 256, NO_PLACE = -1, GROUPS = 4, NO_LETTER = -1 };
 static int sPlaceMac[X_KEYCODES];
+static KeySym sFirstSym[X_KEYCODES][GROUPS];
+static unsigned sLettersOnKeys[GROUPS];   // bit n: letter a + n
 static int sPlacesRead = 0;
 static int sXkbEventBase = -1;   // -1 until asked (or without the extension)
 static int sXkbAsked = 0;
@@ -102,8 +112,30 @@ static int macForPlaceName(const char* name) {
     return NO_PLACE;
 }
 
+// 0..25 for the Latin letters a..z (either case), else NO_LETTER.
+static int letterOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z) return (int)(sym - XK_a);
+    if (sym >= XK_A && sym <= XK_Z) return (int)(sym - XK_A);
+    return NO_LETTER;
+}
+
+static void readFirstLevels(XkbDescPtr kb) {
+    for (int code = kb->min_key_code; code <= kb->max_key_code && code < X_KEYCODES; code++) {
+        int groups = XkbKeyNumGroups(kb, code);
+        for (int g = 0; g < GROUPS; g++) {
+            KeySym sym = groups > 0 ? XkbKeySymEntry(kb, code, 0, g % groups) : NoSymbol;
+            sFirstSym[code][g] = sym;
+            int letter = letterOf(sym);
+            if (letter != NO_LETTER) sLettersOnKeys[g] |= 1u << letter;
+        }
+    }
+}
+
 static void readPlaces(Display* d) {
     for (int& m : sPlaceMac) m = NO_PLACE;
+    for (auto& syms : sFirstSym)
+        for (KeySym& sym : syms) sym = NoSymbol;
+    for (unsigned& letters : sLettersOnKeys) letters = 0;
     sPlacesRead = 1;
     if (!sXkbAsked) {
         sXkbAsked = 1;
@@ -117,8 +149,9 @@ static void readPlaces(Display* d) {
         }
     }
     if (sXkbEventBase < 0) return;
-    XkbDescPtr kb = XkbGetMap(d, 0, XkbUseCoreKbd);
+    XkbDescPtr kb = XkbGetMap(d, XkbKeySymsMask, XkbUseCoreKbd);
     if (!kb) return;
+    if (kb->map && kb->map->key_sym_map && kb->map->syms) readFirstLevels(kb);
     if (XkbGetNames(d, XkbKeyNamesMask, kb) == Success && kb->names && kb->names->keys) {
         for (int code = kb->min_key_code; code <= kb->max_key_code && code < X_KEYCODES;
              code++) {
@@ -131,16 +164,41 @@ static void readPlaces(Display* d) {
     XkbFreeKeyboard(kb, 0, True);
 }
 
-static int macKeyForPlace(Display* d, unsigned keycode) {
-    if (!sPlacesRead) readPlaces(d);
-    return keycode < X_KEYCODES ? sPlaceMac[keycode] : NO_PLACE;
-}
-
 static int macKeyForSym(KeySym sym) {
     if (sym >= XK_A && sym <= XK_Z) sym += XK_a - XK_A;
     for (const SymEntry& e : kSyms)
         if (e.sym == sym) return e.mac;
     return UNKNOWN_MAC_KEY;
+}
+
+// The letter whose key sits at this Mac key code's place, else NO_LETTER.
+static int letterAtMacKey(int mac) {
+    for (const SymEntry& e : kSyms)
+        if (e.mac == mac && e.sym >= XK_a && e.sym <= XK_z) return (int)(e.sym - XK_a);
+    return NO_LETTER;
+}
+
+// The Mac key code whose table entry gives this key's number.
+static int macKeyFor(XKeyEvent* ke, KeySym plainSym) {
+    if (!sPlacesRead) readPlaces(ke->display);
+    if (sXkbEventBase < 0 || ke->keycode >= X_KEYCODES) {
+        int letter = letterOf(plainSym);
+        return letter != NO_LETTER ? macKeyForSym(XK_a + letter) : macKeyForSym(plainSym);
+    }
+    int group = XkbGroupForCoreState(ke->state) % GROUPS;
+    KeySym first = sFirstSym[ke->keycode][group];
+    int letter = letterOf(first);
+    if (letter != NO_LETTER) return macKeyForSym(XK_a + letter);
+    int mac = sPlaceMac[ke->keycode];
+    if (mac == NO_PLACE) return macKeyForSym(plainSym);
+    // A US letter's place holding something else while that letter has a key
+    // of its own (the comma where the US M is, on AZERTY): taking the place
+    // would make two keys one letter, and type that letter. The key is what
+    // it carries, as on Windows; nothing when that is no key of a US layout.
+    int placeLetter = letterAtMacKey(mac);
+    if (placeLetter != NO_LETTER && (sLettersOnKeys[group] >> placeLetter & 1u))
+        return macKeyForSym(first);
+    return mac;
 }
 
 int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out) {
@@ -154,8 +212,7 @@ int palx_DecodeKey(XKeyEvent* ke, PalSysEvent* out) {
     if (IsModifierKey(sym) || sym == XK_Caps_Lock || sym == XK_Shift_Lock ||
         sym == XK_ISO_Level3_Shift)
         return 0;
-    int mac = macKeyForPlace(ke->display, ke->keycode);
-    if (mac == NO_PLACE) mac = macKeyForSym(sym);
+    int mac = macKeyFor(ke, sym);
     PalEvent ev;
     ev.code = 0;
     ev.x = (ke->state & (ShiftMask | LockMask)) ? 1 : 0;

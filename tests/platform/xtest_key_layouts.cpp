@@ -1,16 +1,20 @@
-// Keys by their place on the keyboard: the same physical keys give the same
-// key events (codes and US characters) under the US, French and German
-// layouts, and after the server's key numbering changed. Runs on an X server
-// of its own, since it changes the layout for every client of the server.
+// Keys under the US, French, German and Russian layouts, as the Windows
+// presenter numbers them: a letter key gives the number of the letter the
+// layout prints on it, every other key (digits, keypad, punctuation, control
+// and function keys, and letters that are no Latin letters) the number of
+// its place; the character and modifier follow from the number. Also after
+// the server's key numbering changed, and typed into a real text field.
+// Runs on the layout server (VT_LAYOUT_DISPLAY), which it switches for every
+// client; each layout is read back before its keys count.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) clash with its names.
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,11 +22,13 @@
 
 #include "platform/pal.h"
 #include "platform/pal_internal.h"
+#include "support/layout_display.h"
 #include "support/xhelpers.h"
 
 namespace {
 
 enum { LEAVE = 900 };
+enum { PLAIN = 0, SHIFT = 1, CONTROL = 2 };
 
 std::mutex gLock;
 std::vector<PalEvent> gKeys;
@@ -48,143 +54,230 @@ int keyHandler(PalEvent* ev, char*) {
     return 0;
 }
 
-// A key by its place (the keyboard description's name for it), with or
-// without Shift, and the event a US keyboard gives for it.
-struct PlaceCase {
+// A key by its place, the modifier held with it, the symbol the layout puts
+// at its first level (0: not checked) and the event the screens get.
+struct KeyCase {
     const char* place;
-    bool shift;
+    int mods;
+    unsigned long sym;
     PalEvent want;
 };
 
-const PlaceCase kCases[] = {
-    // letters where AZERTY and QWERTZ put other ones
-    {"AC01", false, {203, 'a', 0, 65}}, {"AD01", false, {203, 'q', 0, 81}},
-    {"AD02", false, {203, 'w', 0, 87}}, {"AB01", false, {203, 'z', 0, 90}},
-    {"AD06", false, {203, 'y', 0, 89}}, {"AB07", true, {203, 'M', 1, 77}},
-    // digits of the main row, plain and shifted
-    {"AE01", false, {203, '1', 0, 49}}, {"AE02", false, {203, '2', 0, 50}},
-    {"AE10", false, {203, '0', 0, 48}}, {"AE01", true, {203, '!', 1, 49}},
-    {"AE02", true, {203, '@', 1, 50}},  {"AE09", true, {203, '(', 1, 57}},
+// Keys whose number is their place's in every layout tried here.
+const KeyCase kByPlace[] = {
+    // digits of the main row, plain, shifted (US characters) and with Control
+    {"AE01", PLAIN, 0, {203, '1', 0, 49}},   {"AE10", PLAIN, 0, {203, '0', 0, 48}},
+    {"AE01", SHIFT, 0, {203, '!', 1, 49}},   {"AE02", SHIFT, 0, {203, '@', 1, 50}},
+    {"AE09", SHIFT, 0, {203, '(', 1, 57}},   {"AE05", CONTROL, 0, {203, 0, 2, 53}},
     // punctuation
-    {"TLDE", false, {203, '`', 0, 192}}, {"AE11", false, {203, '-', 0, 189}},
-    {"AE12", true, {203, '+', 1, 187}},  {"AD11", false, {203, '[', 0, 219}},
-    {"AD12", true, {203, '}', 1, 221}},  {"AC10", false, {203, ';', 0, 186}},
-    {"AC11", true, {203, '"', 1, 222}},  {"BKSL", false, {203, '\\', 0, 220}},
-    {"AB08", false, {203, ',', 0, 188}}, {"AB09", true, {203, '>', 1, 190}},
-    {"AB10", false, {203, '/', 0, 191}}, {"SPCE", false, {203, ' ', 0, 32}},
-    // keypad, arrows, function and control keys
-    {"KP1", false, {203, '1', 0, 49}},   {"KP8", false, {203, '8', 0, 56}},
-    {"KPEN", false, {203, 0, 0, 13}},    {"RTRN", false, {203, 0, 0, 13}},
-    {"LEFT", false, {203, 0, 0, 37}},    {"UP", false, {203, 0, 0, 38}},
-    {"RGHT", false, {203, 0, 0, 39}},    {"DOWN", false, {203, 0, 0, 40}},
-    {"FK01", false, {203, 112, 0, 112}}, {"FK05", false, {203, 116, 0, 116}},
-    {"FK08", false, {203, 119, 0, 119}}, {"ESC", false, {203, 0, 0, 27}},
-    {"DELE", false, {203, 0, 0, 46}},    {"BKSP", false, {203, 0, 0, 8}},
-    {"TAB", false, {203, 0, 0, 9}},      {"HOME", false, {0, 0, 0, 0}},
-    {"LSGT", false, {0, 0, 0, 0}},
+    {"TLDE", PLAIN, 0, {203, '`', 0, 192}},  {"AE11", PLAIN, 0, {203, '-', 0, 189}},
+    {"AE12", SHIFT, 0, {203, '+', 1, 187}},  {"AD11", PLAIN, 0, {203, '[', 0, 219}},
+    {"AD12", SHIFT, 0, {203, '}', 1, 221}},  {"AC11", SHIFT, 0, {203, '"', 1, 222}},
+    {"BKSL", PLAIN, 0, {203, '\\', 0, 220}}, {"AB08", PLAIN, 0, {203, ',', 0, 188}},
+    {"AB09", SHIFT, 0, {203, '>', 1, 190}},  {"AB10", PLAIN, 0, {203, '/', 0, 191}},
+    {"AB10", CONTROL, 0, {203, 0, 2, 191}},  {"SPCE", PLAIN, 0, {203, ' ', 0, 32}},
+    // keypad
+    {"KP1", PLAIN, 0, {203, '1', 0, 49}},    {"KP8", PLAIN, 0, {203, '8', 0, 56}},
+    {"KP0", SHIFT, 0, {203, ')', 1, 48}},    {"KP5", CONTROL, 0, {203, 0, 2, 53}},
+    {"KPEN", PLAIN, 0, {203, 0, 0, 13}},
+    // control and function keys
+    {"RTRN", PLAIN, 0, {203, 0, 0, 13}},     {"LEFT", PLAIN, 0, {203, 0, 0, 37}},
+    {"UP", PLAIN, 0, {203, 0, 0, 38}},       {"RGHT", PLAIN, 0, {203, 0, 0, 39}},
+    {"DOWN", SHIFT, 0, {203, 0, 1, 40}},     {"FK01", PLAIN, 0, {203, 112, 0, 112}},
+    {"FK05", PLAIN, 0, {203, 116, 0, 116}},  {"FK08", PLAIN, 0, {203, 119, 0, 119}},
+    {"ESC", PLAIN, 0, {203, 0, 0, 27}},      {"DELE", PLAIN, 0, {203, 0, 0, 46}},
+    {"BKSP", PLAIN, 0, {203, 0, 0, 8}},      {"TAB", SHIFT, 0, {203, 0, 1, 9}},
+    {"HOME", PLAIN, 0, {0, 0, 0, 0}},        {"LSGT", PLAIN, 0, {0, 0, 0, 0}},
 };
 
-// The key code at a place on the server's current keyboard, 0 if none.
-int keycodeAt(Display* d, const char* place) {
-    XkbDescPtr kb = XkbGetMap(d, 0, XkbUseCoreKbd);
-    if (!kb) return 0;
-    int found = 0;
-    if (XkbGetNames(d, XkbKeyNamesMask, kb) == Success && kb->names && kb->names->keys)
-        for (int code = kb->min_key_code; code <= kb->max_key_code && !found; code++)
-            if (strncmp(kb->names->keys[code].name, place, XkbKeyNameLength) == 0 &&
-                (strlen(place) == XkbKeyNameLength ||
-                 kb->names->keys[code].name[strlen(place)] == 0))
-                found = code;
-    XkbFreeKeyboard(kb, 0, True);
-    return found;
+// The letter keys and the keys where the layouts differ.
+const std::vector<KeyCase> kUs = {
+    {"AC01", PLAIN, XK_a, {203, 'a', 0, 65}},      {"AD01", PLAIN, XK_q, {203, 'q', 0, 81}},
+    {"AD02", PLAIN, XK_w, {203, 'w', 0, 87}},      {"AB01", PLAIN, XK_z, {203, 'z', 0, 90}},
+    {"AD06", PLAIN, XK_y, {203, 'y', 0, 89}},      {"AC10", PLAIN, XK_semicolon, {203, ';', 0, 186}},
+    {"AB07", SHIFT, XK_m, {203, 'M', 1, 77}},      {"AC01", CONTROL, XK_a, {203, 0, 2, 65}},
+    {"AD01", CONTROL, XK_q, {203, 0, 2, 81}},
+};
+const std::vector<KeyCase> kFr = {
+    {"AD01", PLAIN, XK_a, {203, 'a', 0, 65}},      {"AC01", PLAIN, XK_q, {203, 'q', 0, 81}},
+    {"AD02", PLAIN, XK_z, {203, 'z', 0, 90}},      {"AB01", PLAIN, XK_w, {203, 'w', 0, 87}},
+    {"AC10", PLAIN, XK_m, {203, 'm', 0, 77}},      {"AD01", SHIFT, XK_a, {203, 'A', 1, 65}},
+    {"AD01", CONTROL, XK_a, {203, 0, 2, 65}},      {"AC01", CONTROL, XK_q, {203, 0, 2, 81}},
+    // the comma sits where the US M is, while M has a key of its own
+    {"AB07", PLAIN, XK_comma, {203, ',', 0, 188}},
+    // the number row types symbols, yet gives the digits, as on Windows
+    {"AE01", PLAIN, XK_ampersand, {203, '1', 0, 49}}, {"AE02", PLAIN, XK_eacute, {203, '2', 0, 50}},
+};
+const std::vector<KeyCase> kDe = {
+    {"AD06", PLAIN, XK_z, {203, 'z', 0, 90}},      {"AB01", PLAIN, XK_y, {203, 'y', 0, 89}},
+    {"AC01", PLAIN, XK_a, {203, 'a', 0, 65}},      {"AD01", PLAIN, XK_q, {203, 'q', 0, 81}},
+    {"AD06", CONTROL, XK_z, {203, 0, 2, 90}},      {"AB01", SHIFT, XK_y, {203, 'Y', 1, 89}},
+    // letters outside a..z count by their place
+    {"AC10", PLAIN, XK_odiaeresis, {203, ';', 0, 186}},
+    {"AE11", PLAIN, XK_ssharp, {203, '-', 0, 189}},
+};
+const std::vector<KeyCase> kRu = {
+    {"AC01", PLAIN, XK_Cyrillic_ef, {203, 'a', 0, 65}},
+    {"AD01", PLAIN, XK_Cyrillic_shorti, {203, 'q', 0, 81}},
+    {"AB07", PLAIN, XK_Cyrillic_softsign, {203, 'm', 0, 77}},
+    {"AC10", PLAIN, XK_Cyrillic_zhe, {203, ';', 0, 186}},
+    {"AC01", SHIFT, XK_Cyrillic_ef, {203, 'A', 1, 65}},
+    {"AC01", CONTROL, XK_Cyrillic_ef, {203, 0, 2, 65}},
+};
+
+std::string eventText(const PalEvent& e) {
+    return "{" + std::to_string(e.code) + ", " + std::to_string(e.x) + ", " + std::to_string(e.y) +
+           ", " + std::to_string(e.z) + "}";
 }
 
 class KeyLayouts : public ::testing::Test {
 protected:
-    static std::string sDisplay;
-    static int sServer;
-
-    static void SetUpTestSuite() {
-        if (system("command -v Xvfb >/dev/null 2>&1 && command -v setxkbmap >/dev/null 2>&1"))
-            return;
-        sDisplay = xStartOwnServer(&sServer);
-        // Every connection of this program, the window's included, goes there.
-        if (!sDisplay.empty()) setenv("DISPLAY", sDisplay.c_str(), 1);
-    }
-    static void TearDownTestSuite() { xStopOwnServer(sServer); }
-
     void SetUp() override {
-        if (sDisplay.empty() || !xDisplayAvailable()) GTEST_SKIP() << "no X server of our own";
+        std::string why;
+        ASSERT_TRUE(xUseLayoutDisplay(&why)) << why;
+        ASSERT_EQ(system("command -v setxkbmap >/dev/null 2>&1"), 0) << "needs setxkbmap";
         unsetenv("VT_ALERT_LOG");
         pal_InitPAL();
         std::lock_guard<std::mutex> lock(gLock);
         gKeys.clear();
     }
-
-    // Switches the server's keyboard, then presses every case's key by its
-    // place and checks the events that arrive.
-    static void pressAll(Display* d, const std::string& setxkbmapArgs) {
-        std::string cmd = "setxkbmap -display " + sDisplay + " " + setxkbmapArgs;
-        ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-        XSync(d, False);
-        int shiftKey = keycodeAt(d, "LFSH");
-        ASSERT_NE(shiftKey, 0);
-        size_t start = keyCount();
-        size_t n = sizeof kCases / sizeof kCases[0];
-        for (const PlaceCase& c : kCases) {
-            int key = keycodeAt(d, c.place);
-            ASSERT_NE(key, 0) << c.place;
-            if (c.shift) XTestFakeKeyEvent(d, (unsigned)shiftKey, True, 0);
-            XTestFakeKeyEvent(d, (unsigned)key, True, 0);
-            XTestFakeKeyEvent(d, (unsigned)key, False, 0);
-            if (c.shift) XTestFakeKeyEvent(d, (unsigned)shiftKey, False, 0);
-            XSync(d, False);
-        }
-        ASSERT_TRUE(xWaitUntil([&] { return keyCount() >= start + n; }, 10000))
-            << setxkbmapArgs << ": " << keyCount() - start << " of " << n;
-        std::vector<PalEvent> got;
-        {
-            std::lock_guard<std::mutex> lock(gLock);
-            got.assign(gKeys.begin() + (long)start, gKeys.end());
-        }
-        ASSERT_EQ(got.size(), n) << setxkbmapArgs;   // Shift alone gives nothing
-        for (size_t i = 0; i < n; i++) {
-            const PalEvent& w = kCases[i].want;
-            EXPECT_TRUE(got[i].code == w.code && got[i].x == w.x && got[i].y == w.y &&
-                        got[i].z == w.z)
-                << setxkbmapArgs << " " << kCases[i].place << (kCases[i].shift ? "+shift" : "")
-                << ": got {" << got[i].code << ", " << got[i].x << ", " << got[i].y << ", "
-                << got[i].z << "} want {" << w.code << ", " << w.x << ", " << w.y << ", " << w.z
-                << "}";
-        }
+    void TearDown() override {
+        // The next program on this server finds the US layout.
+        int r = system(("setxkbmap -display " + xLayoutDisplay() + " -rules evdev -layout us").c_str());
+        (void)r;
     }
 };
 
-std::string KeyLayouts::sDisplay;
-int KeyLayouts::sServer = -1;
+// Switches the server's keyboard, checks it took, presses every case's key
+// by its place and checks the events that arrive.
+void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
+    std::vector<KeyCase> cases(own);
+    cases.insert(cases.end(), std::begin(kByPlace), std::end(kByPlace));
+    std::vector<PlaceSym> expect;
+    for (const KeyCase& c : own) expect.push_back({c.place, c.sym});
+    std::string why;
+    ASSERT_TRUE(xSetLayout(d, args, expect, &why)) << why;
+    const unsigned shiftKey = (unsigned)xKeycodeAt(d, "LFSH"), controlKey = (unsigned)xKeycodeAt(d, "LCTL");
+    ASSERT_TRUE(shiftKey && controlKey);
+    const size_t start = keyCount();
+    for (const KeyCase& c : cases) {
+        const unsigned key = (unsigned)xKeycodeAt(d, c.place);
+        ASSERT_NE(key, 0u) << c.place;
+        const unsigned mod = c.mods == SHIFT ? shiftKey : c.mods == CONTROL ? controlKey : 0;
+        if (mod) XTestFakeKeyEvent(d, mod, True, 0);
+        XTestFakeKeyEvent(d, key, True, 0);
+        XTestFakeKeyEvent(d, key, False, 0);
+        if (mod) XTestFakeKeyEvent(d, mod, False, 0);
+        XSync(d, False);
+    }
+    const size_t n = cases.size();
+    ASSERT_TRUE(xWaitUntil([&] { return keyCount() >= start + n; }, 20000))
+        << args << ": " << keyCount() - start << " of " << n;
+    std::vector<PalEvent> got;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        got.assign(gKeys.begin() + (long)start, gKeys.end());
+    }
+    ASSERT_EQ(got.size(), n) << args;   // Shift or Control alone gives nothing
+    for (size_t i = 0; i < n; i++) {
+        const PalEvent& w = cases[i].want;
+        EXPECT_TRUE(got[i].code == w.code && got[i].x == w.x && got[i].y == w.y && got[i].z == w.z)
+            << args << " " << cases[i].place
+            << (cases[i].mods == SHIFT ? "+shift" : cases[i].mods == CONTROL ? "+control" : "")
+            << ": got " << eventText(got[i]) << " want " << eventText(w);
+    }
+}
 
-TEST_F(KeyLayouts, SamePlacesGiveSameEventsInEveryLayout) {
+TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
     std::thread driver([] {
-        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 5000));
-        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 5000));
-        Display* d = XOpenDisplay(sDisplay.c_str());
+        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 15000));
+        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 15000));
+        EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
+        Display* d = XOpenDisplay(xLayoutDisplay().c_str());
         if (d) {
-            for (const char* args : {"-rules evdev -layout us", "-rules evdev -layout fr",
-                                     "-rules evdev -layout de",
-                                     // other key numbers for the same places
-                                     "-rules evdev -layout de -keycodes xfree86",
-                                     "-rules evdev -layout us"}) {
-                pressAll(d, args);
+            const struct {
+                const char* args;
+                const std::vector<KeyCase>* own;
+            } layouts[] = {
+                {"-rules evdev -layout us", &kUs},
+                {"-rules evdev -layout fr", &kFr},
+                {"-rules evdev -layout de", &kDe},
+                {"-rules evdev -layout ru", &kRu},
+                // other key numbers for the same places
+                {"-rules evdev -layout de -keycodes xfree86", &kDe},
+                {"-rules evdev -layout us", &kUs},
+            };
+            for (const auto& l : layouts) {
+                pressAll(d, l.args, *l.own);
                 if (::testing::Test::HasFatalFailure()) break;
             }
             XCloseDisplay(d);
         } else {
-            ADD_FAILURE() << "cannot open " << sDisplay;
+            ADD_FAILURE() << "cannot open " << xLayoutDisplay();
         }
         palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });
     EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, "Layouts - Vantorile", keyHandler), 0);
     driver.join();
+}
+
+// ---------------------------------------------------------------- typing into a field
+
+std::string gTyped;             // written by the window's thread before gTypedDone
+std::atomic<int> gTypedDone{0};
+
+int fieldHandler(PalEvent* ev, char*) {
+    if (ev->code == PAL_EV_INIT) {
+        pag_FillRect(0, 0, 0, ev->x, ev->y, 0x3D455C);
+        PalRect r = {20, 40, 360, 36};
+        pal_MarkTextEditRect("Entry", &r, "", 99, 0xFFFFFF);
+        pal_StartTextEdit("Entry");
+        return PAL_REDRAW;
+    }
+    if (ev->code == PAL_EV_TABLEFT || ev->code == LEAVE) {
+        char out[PAL_TEXTHOLDER];
+        pal_GetMarkedTextEditBounded("Entry", out, sizeof out);
+        gTyped = ev->code == PAL_EV_TABLEFT ? out : "(no Tab arrived)";
+        gTypedDone = 1;
+        ev->code = 0;
+        return PAL_LEAVE;
+    }
+    return 0;
+}
+
+// A person types the text by the letters on the keys (xdotool finds each
+// key by its symbol on the current layout), then Tab.
+std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& check,
+                      const std::string& text) {
+    gTyped.clear();
+    gTypedDone = 0;
+    std::thread driver([&] {
+        Display* d = XOpenDisplay(xLayoutDisplay().c_str());
+        std::string why;
+        const bool took = d && xSetLayout(d, args, check, &why);
+        if (d) XCloseDisplay(d);
+        EXPECT_TRUE(took) << why;
+        if (took) {
+            EXPECT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 15000));
+            EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 15000));
+            EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
+            EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
+            EXPECT_EQ(xdo("key Tab"), 0);
+            // The Tab ends the window; this only ends one that missed it.
+            xWaitUntil([] { return gTypedDone.load() != 0; }, 20000);
+        }
+        if (!gTypedDone) palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
+    });
+    EXPECT_EQ(pal_RunWindow(1, 100, 100, 400, 120, "Layout Typing - Vantorile", fieldHandler), 0);
+    driver.join();
+    return gTyped;
+}
+
+TEST_F(KeyLayouts, TypingIntoAFieldGivesTheLayoutsLetters) {
+    EXPECT_EQ(typeUnder("-rules evdev -layout fr", {{"AD01", XK_a}, {"AB01", XK_w}}, "azerty Mazout"),
+              "azerty Mazout");
+    EXPECT_EQ(typeUnder("-rules evdev -layout de", {{"AD06", XK_z}, {"AB01", XK_y}}, "qwertz Yazi"),
+              "qwertz Yazi");
 }
 
 }  // namespace

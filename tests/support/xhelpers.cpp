@@ -5,11 +5,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -182,46 +177,4 @@ unsigned long xOpenPlacedWindow(Display* dpy, int x, int y, int w, int h, unsign
     *gc = XCreateGC(dpy, win, 0, nullptr);
     XSync(dpy, False);
     return win;
-}
-
-std::string xStartOwnServer(int* pid) {
-    *pid = -1;
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return "";
-    }
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);   // never outlives a test that crashed
-        close(fds[0]);
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, 2);
-        char fd[16];
-        snprintf(fd, sizeof fd, "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten",
-               "tcp", (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the display number once it takes connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        kill(child, SIGTERM);
-        waitpid(child, nullptr, 0);
-        return "";
-    }
-    *pid = child;
-    return ":" + number;
-}
-
-void xStopOwnServer(int pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
 }

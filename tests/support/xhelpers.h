@@ -46,10 +46,3 @@ void xSendDeleteWindow(unsigned long window);
 // raised; *gc draws in it. eventMask 0 selects no events. Returns its id.
 unsigned long xOpenPlacedWindow(_XDisplay* dpy, int x, int y, int w, int h, unsigned long background,
                                 const char* title, long eventMask, _XGC** gc);
-
-// An X server of the test's own (Xvfb on a display number it picks itself),
-// for tests that change what every client of a server shares, such as the
-// keyboard layout. Returns its display name (":N"), or "" when it cannot
-// start; *pid is for xStopOwnServer. The server ends with the test program.
-std::string xStartOwnServer(int* pid);
-void xStopOwnServer(int pid);
