@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/edit/editor_help.h"
+#include "editor/edit/editor_window.h"
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
@@ -76,6 +77,8 @@ int editHelpHandler(PalEvent* event, char* name)
     case PAL_EV_KEY:
         if (event->z == 27) return backToEditor();
         return 1;
+    case PAL_EV_CLOSED:
+        return editorCloseRequested();
     default:
         return 1;
     }

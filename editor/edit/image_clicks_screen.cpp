@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "editor/edit/editor_window.h"
 #include "editor/edit/image_clicks_boxes.h"
 #include "editor/edit/note_editor_screen.h"
 #include "editor/present/run_demo.h"
@@ -201,6 +202,22 @@ void release(int wx, int wy)
     pal_SetNewEventHandler(editDemoHandler);
 }
 
+// The close box in the middle of a press: a dragged note is already at its
+// new place in the frame's record, so the move is finished as a release
+// would finish it and counted; a rubber band has changed nothing yet and
+// is dropped.
+int closeBox()
+{
+    if (gEditorClickPt[2] == MODE_NOTE && frameShown()) {
+        const FrameRecord& fr = gFrameData[gCurrEditFrame];
+        if ((int)fr.noteX != gEditorClickPt[3] || (int)fr.noteY != gEditorClickPt[4]) {
+            imageShareNotePosition(gCurrEditFrame);
+            gPendingSave++;
+        }
+    }
+    return editorCloseRequested();
+}
+
 }  // namespace
 
 void imageClicksSetClock(int64_t (*nowMs)()) { sClock = nowMs ? nowMs : monotonicMs; }
@@ -218,6 +235,8 @@ int imageClickHandler(PalEvent* event, char* name)
     case PAL_EV_MOUSEUP:
         release(event->x, event->y);
         break;
+    case PAL_EV_CLOSED:
+        return closeBox();
     default:
         break;
     }

@@ -22,6 +22,12 @@ const char kYesPng[] = "Yes, Import PNG";
 const char kYesBmp[] = "Yes, Import BMP";
 const char kNo[] = "No, Cancel Import";
 
+// From "Yes" until the worker reports done. The close box then ends the
+// program at once, as it always did: the import saved every edit before
+// the worker took the recording and the tables, and the question must not
+// save or hand the window back under it.
+bool sWorking = false;
+
 int backToEditor()
 {
     pal_SetNewEventHandler(editDemoHandler);
@@ -86,6 +92,7 @@ int init(PalEvent* event)
 {
     pal_UnmarkAllClickableRects();
     pal_DisableAllTimers();
+    sWorking = false;
     int from, to;
     if (!readRange(&from, &to)) return backToEditor();
     if (!importImageBuffers()) {
@@ -119,6 +126,7 @@ int startImport()
     // Nothing on the page answers while the worker has the tables.
     pal_UnmarkAllClickableRects();
     gProgressDecaPercent = gImportKind;
+    sWorking = true;
     // Without a thread the import runs here: the timer then finds it done.
     if (pal_BeginThread(doImportPNGorBMP) != 0) doImportPNGorBMP();
     pal_SetTimer(1, 200, 1);
@@ -129,7 +137,10 @@ int startImport()
 int tick()
 {
     const int progress = gProgressDecaPercent;
-    if (progress >= 1000) return backToEditor();
+    if (progress >= 1000) {
+        sWorking = false;
+        return backToEditor();
+    }
     drawPanel();
     char text[80];
     snprintf(text, sizeof text, "Import is working: %d %% complete...", progress / 10);
@@ -152,6 +163,8 @@ int importImagehandler(PalEvent* event, char* name)
     case PAL_EV_TIMER:
         if (event->x == 1) return tick();
         return 1;
+    case PAL_EV_CLOSED:
+        return sWorking ? 1 : editorCloseRequested();
     default:
         return 1;
     }

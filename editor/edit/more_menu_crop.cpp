@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/demo_file.h"
+#include "editor/edit/editor_window.h"
 #include "editor/edit/more_menu.h"
 #include "editor/editor_globals.h"
 #include "editor/screens.h"
@@ -100,6 +101,7 @@ int moreMenuCheckCropText(const char* text, int W, int H, int crop[4]) {
 
 int changeCropHandler(PalEvent* event, char* name) {
     if (event->code == PAL_EV_INIT) return init();
+    if (event->code == PAL_EV_CLOSED) return editorCloseRequested();
     if (event->code != PAL_EV_MOUSEDOWN || name == nullptr) return 1;
     if (is(name, "Cancel")) {
         pal_SetNewEventHandler(editDemoHandler);

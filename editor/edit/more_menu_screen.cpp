@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/edit/editor_window.h"
 #include "editor/edit/more_menu.h"
 #include "editor/editor_globals.h"
 #include "editor/library/library_files.h"
@@ -18,7 +19,10 @@ const int kWhite = 0xFFFFFF;
 
 // From "Save" until the worker reports 100 the timer drives the screen and
 // nothing else is taken, so no second copy starts and the editor does not
-// come back under the running worker.
+// come back under the running worker. The close box then ends the program
+// at once, unsaved edits or not: the question's "Save and Exit" would
+// rewrite the data file the worker is copying, and "Do Not Exit" would
+// leave the worker with no screen to finish the copy.
 bool sCopying = false;
 
 bool is(const char* name, const char* label) { return strcmp(name, label) == 0; }
@@ -153,6 +157,7 @@ int moreMenuHandler(PalEvent* event, char* name) {
         if (gpal_CurrentEventHandler != moreMenuHandler) sCopying = false;
         return answer;
     }
+    if (event->code == PAL_EV_CLOSED) return editorCloseRequested();
     if (event->code == PAL_EV_MOUSEDOWN) return mouseDown(name ? name : "");
     if (event->code == PAL_EV_KEY && event->y == 2 && event->z == 67) {
         pal_SetNewEventHandler(changeCropHandler);

@@ -56,6 +56,8 @@ int editTestRunHandler(PalEvent* event, char* name) {
         return played(presentDemoEvent(event, gEdSizes));
     case PAL_EV_TIMER:
         return played(presentDemoEvent(event, gEdSizes));
+    case PAL_EV_CLOSED:
+        return editorCloseRequested();
     default:
         return 1;
     }

@@ -5,12 +5,18 @@
 // image-click screen leaves behind.
 #include "editor_fixture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 
 #include "editor/demo_file.h"
 #include "editor/screen_loop.h"
 #include "editor/edit/editor_help.h"
+#include "editor/edit/image_clicks_screen.h"
+#include "editor/edit/image_import.h"
 #include "editor/edit/instruction_text.h"
+#include "editor/edit/more_menu.h"
 #include "support/demo_checker.h"
 
 namespace {
@@ -488,6 +494,83 @@ TEST_F(EditorWindow, CloseBoxWithNothingUnsavedEndsTheProgram) {
     EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
     EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
     EXPECT_GE(findRect("Fixed?"), 0);
+}
+
+// Every screen the editor opens inside its window answers the close box as
+// the editor does: with unsaved edits the question comes up, nothing is
+// saved and the window stays; without, the program ends. A note dragged and
+// not yet let go is an unsaved edit. While the copy worker has the demo the
+// program ends at once, edits or not.
+TEST_F(EditorWindow, CloseBoxOnTheEditorsScreensAsksAboutUnsavedEdits) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const std::string folder = std::string(gDemoFilePath) + gCurrDemoName + "/";
+    // Frame 0's picture as frame 1's import file: the import finds a
+    // difference and stays on its warning.
+    gCurrEditFrame = 0;
+    start();
+    ASSERT_EQ(press("ExportPNG"), 11);
+    pal_TestDetach();
+    ASSERT_EQ(rename((folder + "0.png").c_str(), (folder + "1.png").c_str()), 0);
+    // A save replaces the data file (written beside it, then renamed).
+    auto dataFileId = [&] {
+        struct stat st;
+        const std::string path = folder + gCurrDemoName + ".DMD";
+        return stat(path.c_str(), &st) == 0 ? (long long)st.st_ino : -1LL;
+    };
+    auto copyRunning = [&](const char* name) {
+        press("More >");
+        setField("DemoCopyEditBox", name);
+        pal_TestFailThreadStarts(1);   // the worker runs in the press; its tick is still to come
+        press("Save");
+        EXPECT_LT(findRect("Cancel"), 0) << "the copy has begun";
+    };
+    const struct {
+        const char* screen;
+        std::function<void()> open;   // from the editor on frame 2
+        ScreenHandler handler;
+        bool asksWithEdits, asksWithout;
+    } cases[] = {
+        {"help", [&] { press("Help"); }, editHelpHandler, true, false},
+        {"image press", [&] { click(450, 40); }, imageClickHandler, true, false},
+        {"note dragged",
+         [&] {
+             click(399 + gNoteRect[0] + 2, gNoteRect[1] + 2);
+             pal_TestSendEvent({115, 399 + gNoteRect[0] + 12, gNoteRect[1] + 2, 0});
+         },
+         imageClickHandler, true, true},
+        {"test run", [&] { press("TestRun"); }, editTestRunHandler, true, false},
+        {"more menu", [&] { press("More >"); }, moreMenuHandler, true, false},
+        {"crop", [&] { press("More >"); key(67, 2); }, changeCropHandler, true, false},
+        {"import warning",
+         [&] {
+             setField("FromFrameEditBox", "1");
+             press("ImportPNG");
+         },
+         importImagehandler, true, false},
+        {"copy running", [&] { copyRunning(gPendingSave ? "Copy A" : "Copy B"); }, moreMenuHandler,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        for (int edits : {1, 0}) {
+            SCOPED_TRACE(std::string(c.screen) + (edits ? " with edits" : " without"));
+            gPendingSave = edits;
+            gCurrEditFrame = 2;
+            start();
+            c.open();
+            ASSERT_EQ(gpal_CurrentEventHandler, c.handler);
+            if (edits ? c.asksWithEdits : c.asksWithout) {
+                const long long data = dataFileId();
+                EXPECT_EQ(pal_TestSendEvent({-1, 0, 0, 0}), PAL_STAY_OPEN);
+                EXPECT_EQ(gpal_CurrentEventHandler, exitWithPendingSaveHandler);
+                EXPECT_GE(findRect("Exit with NO SAVE"), 0);
+                EXPECT_NE(gpal_WinID, 0);
+                EXPECT_EQ(dataFileId(), data) << "nothing saved";
+            } else {
+                EXPECT_EXIT(pal_TestSendEvent({-1, 0, 0, 0}), ::testing::ExitedWithCode(0), "");
+            }
+            pal_TestDetach();
+        }
+    }
 }
 
 TEST_F(EditorWindow, InitShowsTheMessageAnImageClickLeft) {
