@@ -102,7 +102,9 @@ int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
         palx_TrapErrors();
         if (!XShmGetImage(gGrabDpy, root, image, 0, 0, AllPlanes))
             image = nullptr;
-        palx_UntrapErrors(gGrabDpy);
+        // The reply brings any error with it: no second round trip to a
+        // server that may be busy drawing for the author's application.
+        palx_UntrapErrorsAfterReply();
     }
     if (image) {
         palx_GrabImageToBGR(image, destination);
