@@ -96,6 +96,10 @@ void palx_TrapErrors() {
 
 int palx_UntrapErrors(Display* d) {
     XSync(d, False);
+    return palx_UntrapErrorsAfterReply();
+}
+
+int palx_UntrapErrorsAfterReply() {
     tTrapping = 0;
     return tTrapped;
 }

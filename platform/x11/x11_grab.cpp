@@ -3,6 +3,7 @@
 // otherwise. Capture workers call it, so it keeps its own connection and the
 // shared segment between calls, under one lock.
 #include "platform/pal.h"
+#include "platform/x11/x11_grab_convert.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xutil.h>
@@ -10,8 +11,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdint>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -80,78 +79,6 @@ XImage* shmImageFor(int width, int height)
     return gShmImage;
 }
 
-int maskShift(unsigned long mask)
-{
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        shift++;
-    }
-    return shift;
-}
-
-// 0x00RRGGBB words, least significant byte first: four pixels at a time make
-// exactly three 32-bit words of B, G, R bytes.
-void convertRowFast(const unsigned char* src, unsigned char* dst, int width)
-{
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-        uint32_t p[4];
-        memcpy(p, src, 16);
-        uint32_t w[3];
-        w[0] = (p[0] & 0xFFFFFFu) | (p[1] << 24);
-        w[1] = ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16);
-        w[2] = ((p[2] >> 16) & 0xFFu) | (p[3] << 8);
-        memcpy(dst, w, 12);
-        src += 16;
-        dst += 12;
-    }
-    for (; x < width; x++) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        src += 4;
-        dst += 3;
-    }
-}
-
-bool hostIsLittleEndian()
-{
-    uint16_t probe = 1;
-    unsigned char first;
-    memcpy(&first, &probe, 1);
-    return first == 1;
-}
-
-void convertImage(XImage* image, unsigned char* dst)
-{
-    int width = image->width;
-    int height = image->height;
-    bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                image->blue_mask == 0xFF && hostIsLittleEndian();
-    if (fast) {
-        for (int y = 0; y < height; y++)
-            convertRowFast(reinterpret_cast<unsigned char*>(image->data) +
-                               static_cast<size_t>(y) * image->bytes_per_line,
-                           dst + static_cast<size_t>(y) * width * 3, width);
-        return;
-    }
-    // Any other visual layout: slow but exact, channel by channel from the masks.
-    int rs = maskShift(image->red_mask), gs = maskShift(image->green_mask),
-        bs = maskShift(image->blue_mask);
-    unsigned long rm = image->red_mask >> rs, gm = image->green_mask >> gs,
-                  bm = image->blue_mask >> bs;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            unsigned long p = XGetPixel(image, x, y);
-            *dst++ = static_cast<unsigned char>(bm ? ((p >> bs) & bm) * 255 / bm : 0);
-            *dst++ = static_cast<unsigned char>(gm ? ((p >> gs) & gm) * 255 / gm : 0);
-            *dst++ = static_cast<unsigned char>(rm ? ((p >> rs) & rm) * 255 / rm : 0);
-        }
-    }
-}
-
 } // namespace
 
 int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
@@ -175,10 +102,12 @@ int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
         palx_TrapErrors();
         if (!XShmGetImage(gGrabDpy, root, image, 0, 0, AllPlanes))
             image = nullptr;
-        palx_UntrapErrors(gGrabDpy);
+        // The reply brings any error with it: no second round trip to a
+        // server that may be busy drawing for the author's application.
+        palx_UntrapErrorsAfterReply();
     }
     if (image) {
-        convertImage(image, destination);
+        palx_GrabImageToBGR(image, destination);
         palx_HideCaptureBarInGrab(destination, width, height);
         return 1;
     }
@@ -188,7 +117,7 @@ int pal_ScreenToBGRbuffer(unsigned char* destination, const int size[2])
     if (!image)
         return -3;      // the server gave no image: never pass a blank one off as the screen
 
-    convertImage(image, destination);
+    palx_GrabImageToBGR(image, destination);
     XDestroyImage(image);
     palx_HideCaptureBarInGrab(destination, width, height);
     return 1;

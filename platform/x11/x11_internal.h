@@ -30,6 +30,10 @@ int palx_HaveWindowManager(Display* d);
 // instead of reported; palx_UntrapErrors syncs and answers 1 when one came.
 void palx_TrapErrors();
 int palx_UntrapErrors(Display* d);
+// The same without the sync, when the last request trapped was answered
+// with a reply: Xlib reads every error that came before a reply (and the
+// request's own) while it waits for it, so nothing can be outstanding.
+int palx_UntrapErrorsAfterReply();
 
 // x11_keys.cpp: a key press into a decoded key event; 0 when it is dropped
 // (modifier keys alone).
