@@ -72,7 +72,7 @@ void BM_CaptureWorkers(benchmark::State& state) {
 
     captureUsePlatformSystem();
     if (!waits) {
-        gCaptureSys.waitPress = nullptr;
+        gCaptureSys.waitButton = nullptr;
         gCaptureSys.waitScreenChange = nullptr;
     }
     pid_t painter = changing ? startPainter() : 0;
@@ -82,7 +82,7 @@ void BM_CaptureWorkers(benchmark::State& state) {
     int64_t records = 0;
     for (auto _ : state) {
         initCapture();
-        gClickDuringRecFlag.store(0);
+        captureClearPresses();
         gCaptureOn.store(1);
         gClickWatcherRunning.store(1);
         auto start = std::chrono::steady_clock::now();

@@ -63,6 +63,7 @@ int startRun(int timer, bool freshRecording) {
     gCaptureSys.minimize();
     // "Capture More" before any run began has no recording to add to yet.
     if (freshRecording || gRecBuff1 == nullptr) initCapture();
+    captureClearPresses();
     gCaptureOn.store(1);
     gClickWatcherRunning.store(1);
     bool started = startWorker(doCaptureClickWatch);
