@@ -34,7 +34,8 @@ extern std::atomic<int> gClickWatcherRunning;
 // with the pointer's place and its time in milliseconds since the capture
 // started, both as the press happened, so that a grabber far behind still
 // writes every click where and when it was made. One writer (the watcher),
-// one reader (the grabber); emptied only while no worker runs.
+// one reader (the grabber). Emptied as a run starts, before its workers
+// do: presses from before that moment are no part of the run.
 struct CapturePress {
     int x, y;
     int64_t timeMs;

@@ -61,9 +61,9 @@ int startRun(int timer, bool freshRecording) {
         return 1;
     }
     gCaptureSys.minimize();
+    captureClearPresses();
     // "Capture More" before any run began has no recording to add to yet.
     if (freshRecording || gRecBuff1 == nullptr) initCapture();
-    captureClearPresses();
     gCaptureOn.store(1);
     gClickWatcherRunning.store(1);
     bool started = startWorker(doCaptureClickWatch);

@@ -25,6 +25,9 @@ std::atomic<uint32_t> sEnd{0};     // one past the last press added (the watcher
 // The watcher's own view of the buttons, from the changes it took.
 int sHeld = 0;                     // bit 0 left, bit 1 right
 int64_t sLastPressMs = INT64_MIN;
+// When the run began (time of day): the clicks of the paused screen
+// ("Capture More" among them) come before it and are no part of the run.
+int64_t sRunStart[2] = {0, 0};
 
 void waitForRoom() {
     while (sEnd.load() - sFirst.load() >= kPressCapacity && gCaptureOn.load() == 1)
@@ -34,14 +37,12 @@ void waitForRoom() {
 // Takes the next change the system reports within ms: 1 when one came
 // (one from before the run is passed over), 0 when none came, -1 when the
 // system reports none and the buttons are to be looked at instead.
-int takeReportedChange(int ms, const int64_t runStart[2]) {
+int takeReportedChange(int ms) {
     if (!gCaptureSys.waitButton) return -1;
     PalButtonChange c;
     int got = gCaptureSys.waitButton(ms, &c);
     if (got != 1) return got < 0 ? -1 : 0;
-    // Clicks of the paused screen ("Capture More" among them) come before
-    // the run and are no part of it.
-    bool before = c.time[0] < runStart[0] || (c.time[0] == runStart[0] && c.time[1] < runStart[1]);
+    bool before = c.time[0] < sRunStart[0] || (c.time[0] == sRunStart[0] && c.time[1] < sRunStart[1]);
     if (!before) captureNoteButtonChange(c);
     return 1;
 }
@@ -93,6 +94,7 @@ void captureClearPresses() {
     sEnd.store(0);
     sHeld = 0;
     sLastPressMs = INT64_MIN;
+    gCaptureSys.timeOfDay(sRunStart);
 }
 
 void captureNoteButtonChange(const PalButtonChange& change) {
@@ -114,11 +116,9 @@ void captureNoteButtonChange(const PalButtonChange& change) {
 }
 
 void checkForClicksDuringCapture() {
-    int64_t runStart[2];
-    gCaptureSys.timeOfDay(runStart);
     int lastSeen = 0;
     while (gCaptureOn.load() == 1) {
-        if (takeReportedChange(kSliceMs, runStart) >= 0) continue;
+        if (takeReportedChange(kSliceMs) >= 0) continue;
         if (!gCaptureSys.waitButton) pal_ForfeitThreadExecution();
         lookAtButtons(&lastSeen);
     }
@@ -127,7 +127,7 @@ void checkForClicksDuringCapture() {
     // that it is the run's last click record and the clean-up drops that
     // press rather than the author's last click in the application.
     int got;
-    while ((got = takeReportedChange(0, runStart)) == 1) {
+    while ((got = takeReportedChange(0)) == 1) {
     }
     if (got < 0) lookAtButtons(&lastSeen);
     gClickWatcherRunning.store(0);

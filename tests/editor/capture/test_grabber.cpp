@@ -223,6 +223,7 @@ protected:
                        scriptTime,  scriptTitle,   scriptMinimize, nullptr,       nullptr};
         gCaptureOn.store(0);
         captureClearPresses();
+        script.clockUs.store(0);   // the clock starts with the test
     }
     void TearDown() override {
         captureUsePlatformSystem();
@@ -232,8 +233,8 @@ protected:
     }
     // One run of the grabber on this thread, as the capture screen starts it.
     void run(bool fresh = true) {
-        if (fresh) initCapture();
         captureClearPresses();
+        if (fresh) initCapture();
         gCaptureOn.store(1);
         captureTheScreen();
     }
@@ -628,7 +629,6 @@ struct World {
     size_t done = 0;
     std::vector<PalButtonChange> reported;
     size_t taken = 0;
-    int looks = 0;                   // the watcher's waits so far
     std::atomic<int64_t> nowUs{0};
     int pointer[2] = {0, 0};
     int buttons = 0;
@@ -689,8 +689,6 @@ int worldGrab(unsigned char* dst, const int size[2]) {
 int worldWaitButton(int ms, PalButtonChange* out) {
     World& w = *gWorld;
     std::unique_lock<std::mutex> g(w.lock);
-    w.looks++;
-    w.changed.notify_all();
     w.changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return w.taken < w.reported.size(); });
     if (w.taken == w.reported.size()) return 0;
     *out = w.reported[w.taken++];
@@ -735,16 +733,11 @@ TEST_F(Grabber, ClicksFasterThanAGrabKeepTheirPlacesTimesAndOrder) {
         gCaptureSys.buttons = worldButtons;
         gCaptureSys.timeOfDay = worldTime;
         gCaptureSys.waitButton = worldWaitButton;
-        initCapture();
         captureClearPresses();
+        initCapture();
         gCaptureOn.store(1);
         gClickWatcherRunning.store(1);
         std::thread watcher(checkForClicksDuringCapture);
-        {
-            // The world's clock starts once the watcher is looking.
-            std::unique_lock<std::mutex> g(world.lock);
-            EXPECT_TRUE(world.changed.wait_for(g, std::chrono::seconds(30), [&] { return world.looks > 0; }));
-        }
         captureTheScreen();
         watcher.join();
         gWorld = nullptr;
@@ -854,8 +847,8 @@ TEST_F(Grabber, StoppingTheThreadsLeavesWholeRecords) {
         gCaptureSys.grab = threadGrab;
         gCaptureSys.buttons = threadButtons;
         gCaptureSys.waitButton = reports ? threadWaitButton : nullptr;
-        initCapture();
         captureClearPresses();
+        initCapture();
         gCaptureOn.store(1);
         gClickWatcherRunning.store(1);
         std::thread watcher(checkForClicksDuringCapture);
