@@ -45,9 +45,8 @@ bool capturePeekPress(CapturePress* out);           // false when empty
 void capturePopPress();
 void captureClearPresses();
 // The watcher's rule for one change of a button: a press while neither the
-// left nor the right button is held is a click and joins the queue (its
-// time never before the last press's); a press of the other button while
-// one is held adds none.
+// left nor the right button is held is a click and joins the queue; a press
+// of the other button while one is held adds none.
 void captureNoteButtonChange(const PalButtonChange& change);
 
 // Two W x H pictures of 3 bytes a pixel (B, G, R, rows top first); one is

@@ -17,14 +17,13 @@ const int kSliceMs = 100;
 // Room for far more clicks than an author makes while a grabber pass
 // lasts; should the grabber still fall that far behind, the watcher waits
 // for room rather than lose a click.
-const uint32_t kPressCapacity = 256;
+const uint32_t kPressCapacity = 256;   // a power of two: the indices may wrap
 CapturePress sPresses[kPressCapacity];
 std::atomic<uint32_t> sFirst{0};   // the next press to take (the grabber's)
 std::atomic<uint32_t> sEnd{0};     // one past the last press added (the watcher's)
 
 // The watcher's own view of the buttons, from the changes it took.
 int sHeld = 0;                     // bit 0 left, bit 1 right
-int64_t sLastPressMs = INT64_MIN;
 // When the run began (time of day): the clicks of the paused screen
 // ("Capture More" among them) come before it and are no part of the run.
 int64_t sRunStart[2] = {0, 0};
@@ -93,7 +92,6 @@ void captureClearPresses() {
     sFirst.store(0);
     sEnd.store(0);
     sHeld = 0;
-    sLastPressMs = INT64_MIN;
     gCaptureSys.timeOfDay(sRunStart);
 }
 
@@ -107,10 +105,6 @@ void captureNoteButtonChange(const PalButtonChange& change) {
     sHeld |= bit;
     if (!click) return;
     CapturePress p = {change.x, change.y, captureMsSinceStart(change.time)};
-    // The grabber writes clicks in queue order, and the times of a
-    // recording never go down.
-    if (p.timeMs < sLastPressMs) p.timeMs = sLastPressMs;
-    sLastPressMs = p.timeMs;
     waitForRoom();
     capturePushPress(p);
 }

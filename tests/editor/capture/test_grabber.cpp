@@ -509,6 +509,35 @@ TEST_F(Grabber, APressPendingAtTheStopIsTheLastClickRecord) {
     EXPECT_FALSE(capturePeekPress(&left)) << "every press has its record";
 }
 
+// A press the watcher read late, when records after its moment were
+// already written, keeps its place; the recording's times still never go
+// down, so its record takes the time of the one before it.
+TEST_F(Grabber, APressReadLateKeepsItsPlaceAndTheTimesInOrder) {
+    Script& s = script;
+    Picture p0 = base(s, 13), p1 = withRect(s, p0, 2, 2, 5, 5, 77);
+    s.pictures = {p0, p1, p1, p1};
+    s.stopAfter = 3;
+    gCaptureSys.grab = [](unsigned char* dst, const int size[2]) {
+        int result = scriptGrab(dst, size);
+        if (gScript->grabs == 3) {
+            // Made as the capture started.
+            captureNoteButtonChange({1, 1, 17, 19, {gBaseTimestamp[0], gBaseTimestamp[1]}});
+        }
+        return result;
+    };
+    run();
+    std::vector<ReadRecord> recs = records();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[1].h.click, 0);
+    EXPECT_GT(recs[1].h.timeMs, 0);
+    const CaptureRecord& late = recs[2].h;
+    EXPECT_EQ(late.click, 1);
+    EXPECT_EQ(late.mouseX, 17);
+    EXPECT_EQ(late.mouseY, 19);
+    EXPECT_EQ(late.timeMs, recs[1].h.timeMs);
+    EXPECT_TRUE(recs[2].after == p1);
+}
+
 std::vector<PalButtonChange> gReported;
 size_t gReportedTaken = 0;
 bool gReports = true;
@@ -878,6 +907,39 @@ TEST_F(Grabber, StoppingTheThreadsLeavesWholeRecords) {
             EXPECT_EQ(clicks[i]->mouseY, world.places[i].second) << i;
         }
     }
+}
+
+// More clicks at once than the queue holds, reported faster than the
+// grabber writes them: the watcher waits for room, and none is lost.
+std::atomic<int> gBurstHanded{0};
+const int kBurstPresses = 600;
+int burstChange(int, PalButtonChange* out) {
+    int k = gBurstHanded.load();
+    if (k == 2 * kBurstPresses) return 0;
+    *out = {1, k % 2 == 0, k / 2, -(k / 2), {0, 0}};
+    scriptTime(out->time);
+    if (gBurstHanded.fetch_add(1) + 1 == 2 * kBurstPresses) gCaptureOn.store(0);
+    return 1;
+}
+
+TEST_F(Grabber, ABurstOfClicksLargerThanTheQueueLosesNone) {
+    Script& s = script;
+    s.pictures = {base(s, 14)};
+    gBurstHanded.store(0);
+    gCaptureSys.waitButton = burstChange;
+    captureClearPresses();
+    initCapture();
+    gCaptureOn.store(1);
+    gClickWatcherRunning.store(1);
+    std::thread watcher(checkForClicksDuringCapture);
+    captureTheScreen();
+    watcher.join();
+    std::vector<ReadRecord> recs = records();
+    std::vector<const CaptureRecord*> clicks;
+    for (const ReadRecord& r : recs)
+        if (r.h.click) clicks.push_back(&r.h);
+    ASSERT_EQ(clicks.size(), (size_t)kBurstPresses);
+    for (int k = 0; k < kBurstPresses; k++) EXPECT_EQ(clicks[k]->mouseX, k) << k;
 }
 
 // ---------------------------------------------------------------- fatal stops
