@@ -137,7 +137,7 @@ void BM_CaptureWorkers(benchmark::State& state) {
 
     captureUsePlatformSystem();
     if (!waits) {
-        gCaptureSys.waitPress = nullptr;
+        gCaptureSys.waitButton = nullptr;
         gCaptureSys.waitScreenChange = nullptr;
     }
     pid_t painter = changing ? startPainter() : 0;
@@ -157,7 +157,7 @@ void BM_CaptureWorkers(benchmark::State& state) {
         serverRead = serverRead && sb0 >= 0 && sb1 >= 0;
 
         initCapture();
-        gClickDuringRecFlag.store(0);
+        captureClearPresses();
         gCaptureOn.store(1);
         gClickWatcherRunning.store(1);
         auto start = std::chrono::steady_clock::now();

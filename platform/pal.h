@@ -211,10 +211,21 @@ void pal_GetOrSetCursorPos(int op, int point[2]);
 void pal_ClickMouseSingleAction(int action, int clickState);
 void pal_ClickMouse(int type);
 int pal_GetMouseClickStatus();
-// Waits at most ms milliseconds for a press of the left or right button
-// anywhere on the screen: 1 when one came since the previous call (even one
-// already released), else 0. ms 0 only collects what already happened.
-int pal_WaitForMouseButtonPress(int ms);
+// The left or right mouse button going down or up anywhere on the screen,
+// with the pointer's place and the time of day at that moment.
+struct PalButtonChange {
+    int32_t button;     // 1 left, 2 right
+    int32_t down;       // 1 pressed, 0 released
+    int32_t x, y;       // screen pixels
+    int64_t time[2];    // seconds, microseconds
+};
+// Waits at most ms milliseconds for the next change of the left or right
+// button: 1 with *out filled, 0 when none came. Changes come once each and
+// in the order they happened, with the place and time the system gave them,
+// however late they are read; ms 0 only collects what already happened.
+// -1 (after a short rest) where the system gives no such notice: the caller
+// then looks at the buttons itself.
+int pal_WaitForMouseButtonChange(int ms, PalButtonChange* out);
 
 #ifdef _WIN32
 // Windows: mode 1 keeps line ends as they are; any other mode writes each line

@@ -61,6 +61,7 @@ int startRun(int timer, bool freshRecording) {
         return 1;
     }
     gCaptureSys.minimize();
+    captureClearPresses();
     // "Capture More" before any run began has no recording to add to yet.
     if (freshRecording || gRecBuff1 == nullptr) initCapture();
     gCaptureOn.store(1);

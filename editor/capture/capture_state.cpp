@@ -11,7 +11,6 @@
 #include "engine/demo_model.h"
 
 std::atomic<int> gCaptureOn{0};
-std::atomic<int> gClickDuringRecFlag{0};
 std::atomic<int> gCaptureThreadsRunning{0};
 std::atomic<int> gClickWatcherRunning{0};
 unsigned char* gRecBuff1 = nullptr;
@@ -42,7 +41,7 @@ namespace {
 const CaptureSystem kPlatformSystem = {pal_ScreenToBGRbuffer, pal_GetMouseClickStatus, platformPointer,
                                        pal_GetForegroundWinRect, platformDisplaySize, platformTimeOfDay,
                                        pal_SetWindowTitle, pal_MinimizeWindow,
-                                       pal_WaitForMouseButtonPress, pal_WaitForScreenChange};
+                                       pal_WaitForMouseButtonChange, pal_WaitForScreenChange};
 }
 
 CaptureSystem gCaptureSys = kPlatformSystem;
@@ -53,10 +52,14 @@ void captureUsePlatformSystem() { gCaptureSys = kPlatformSystem; }
 // times of a recording never going down, and the time of day may be set back.
 static std::atomic<int64_t> sLatestMs{0};
 
+int64_t captureMsSinceStart(const int64_t timeOfDay[2]) {
+    return (timeOfDay[0] - gBaseTimestamp[0]) * 1000 + (timeOfDay[1] - gBaseTimestamp[1]) / 1000;
+}
+
 int64_t captureElapsedMs() {
     int64_t now[2];
     gCaptureSys.timeOfDay(now);
-    int64_t ms = (now[0] - gBaseTimestamp[0]) * 1000 + (now[1] - gBaseTimestamp[1]) / 1000;
+    int64_t ms = captureMsSinceStart(now);
     if (ms < sLatestMs.load()) ms = sLatestMs.load();
     sLatestMs.store(ms);
     return ms;

@@ -1,6 +1,7 @@
 // The grabber of a capture run: it copies the main display over and over,
-// writes a full record first, a full click record at every press the watcher
-// noticed, and a record of the changed rectangle whenever the screen changed,
+// writes a full record first, a full click record for every press the watcher
+// queued (at the press's place and time, in the order of the presses), and a
+// record of the changed rectangle whenever the screen changed,
 // and logs the front window's bounds once the screen settled after a click.
 #include <chrono>
 #include <cstdio>
@@ -24,15 +25,13 @@ const char kBadWindowText[] =
     "demo to look wrong when presented.  Please re-position and/or re-size the window and then "
     "re-start the capture.";
 
-// How long a pass waits for drawing before it counts as a still pass: long
-// on a quiet screen, short while a button is held, so that its release is
-// taken up promptly; a pending click is not waited for at all.
+// How long a pass waits for drawing before it counts as a still pass; a
+// press waiting for its click record is not waited for at all.
 const int kIdleSliceMs = 20;
-const int kHeldSliceMs = 5;
 
-int stillSliceMs() {
-    int flag = gClickDuringRecFlag.load();
-    return flag == 0 ? kIdleSliceMs : flag == 2 ? kHeldSliceMs : 0;
+bool pressWaiting() {
+    CapturePress p;
+    return capturePeekPress(&p);
 }
 
 // What one run of the grabber keeps between passes.
@@ -44,8 +43,9 @@ struct GrabRun {
     int steps;          // clicks recorded in this run
     int settle;         // passes since a click while no window line was written; 0 = none pending
     bool still;         // the last pass found nothing new
-    int64_t timeMs;
+    int64_t timeMs;     // the pass's time and pointer
     int pointer[2];
+    int64_t lastMs;     // the time of the last record written
 };
 
 void takeTimeAndPointer(GrabRun* run) {
@@ -53,9 +53,15 @@ void takeTimeAndPointer(GrabRun* run) {
     gCaptureSys.pointer(run->pointer);
 }
 
-CaptureRecord headerOf(const GrabRun* run, const PalRect& r, int click) {
-    return CaptureRecord{0, run->pointer[0], run->pointer[1], gFrameSize[0], gFrameSize[1],
-                         r.x, r.y, r.w, r.h, run->timeMs, click};
+// The times of a recording never go down: a record whose moment came
+// before the last one written (a press the watcher read late) takes that
+// one's time.
+void appendRecord(GrabRun* run, int x, int y, const PalRect& r, int64_t timeMs, int click,
+                  const unsigned char* picture) {
+    if (timeMs < run->lastMs) timeMs = run->lastMs;
+    CaptureRecord h = {0, x, y, gFrameSize[0], gFrameSize[1], r.x, r.y, r.w, r.h, timeMs, click};
+    captureAppendRecord(&run->rec, &h, picture);
+    run->lastMs = timeMs;
 }
 
 // Logs the front window when it is one a demo can be cut from; otherwise,
@@ -75,11 +81,12 @@ void checkFrontWindow(GrabRun* run, bool warn, const char* openCode) {
     }
 }
 
-void writeClickRecord(GrabRun* run, bool retitle) {
+// A press's click record shows the screen as last recorded before it, at
+// the press's place and time.
+void writeClickRecord(GrabRun* run, const CapturePress& press, bool retitle) {
     if (run->warningsLeft > 0) run->warningsLeft--;
     const PalRect whole = {0, 0, gFrameSize[0], gFrameSize[1]};
-    CaptureRecord h = headerOf(run, whole, 1);
-    captureAppendRecord(&run->rec, &h, run->reference);
+    appendRecord(run, press.x, press.y, whole, press.timeMs, 1, run->reference);
     run->steps++;
     // Once the run was stopped the title is the paused screen's.
     if (retitle && gCaptureOn.load() == 1) {
@@ -90,10 +97,17 @@ void writeClickRecord(GrabRun* run, bool retitle) {
             snprintf(title, sizeof title, "%d Steps Captured - Vantorile", run->steps);
         gCaptureSys.setTitle(title);
     }
-    takeTimeAndPointer(run);
-    gClickDuringRecFlag.store(2);
     run->settle = 1;
     run->share = REC_SHARE_START;
+}
+
+// The click records of the waiting presses made up to upToMs, in order.
+void writeClicksUpTo(GrabRun* run, int64_t upToMs, bool retitle) {
+    CapturePress press;
+    while (capturePeekPress(&press) && press.timeMs <= upToMs) {
+        writeClickRecord(run, press, retitle);
+        capturePopPress();
+    }
 }
 
 void onePass(GrabRun* run) {
@@ -104,17 +118,13 @@ void onePass(GrabRun* run) {
     // grabbed pass after pass, as fast as without the wait.
     bool drawn = true;
     if (gCaptureSys.waitScreenChange && run->still)
-        drawn = gCaptureSys.waitScreenChange(stillSliceMs()) != 0;
+        drawn = gCaptureSys.waitScreenChange(pressWaiting() ? 0 : kIdleSliceMs) != 0;
     else
         pal_ForfeitThreadExecution();
-    if (gClickDuringRecFlag.load() == 2 && (gCaptureSys.buttons() & 3) == 0)
-        gClickDuringRecFlag.store(0);
     takeTimeAndPointer(run);
-    if (gClickDuringRecFlag.load() == 1) {
-        writeClickRecord(run, true);
-        drawn = true;
-    }
-    if (!drawn) {
+    CapturePress press;
+    bool clickDue = capturePeekPress(&press) && press.timeMs <= run->timeMs;
+    if (!drawn && !clickDue) {
         if (run->settle >= 1) checkFrontWindow(run, true, "Unexpected RecErr008_Wb");
         return;
     }
@@ -126,6 +136,10 @@ void onePass(GrabRun* run) {
         snprintf(text, sizeof text, "Unexpected RecErr003_L2:%d", result);
         captureFatal("Exiting...", text);
     }
+    // Presses made before the pass began precede its picture; taken after
+    // the grab, so that the watcher had the grab's time to bring in the
+    // presses made just before it. Later presses wait for the next pass.
+    writeClicksUpTo(run, run->timeMs, true);
     PalRect r;
     getBuffDeltaRect(run->share, &r);
     run->still = r.w < 1;
@@ -133,10 +147,9 @@ void onePass(GrabRun* run) {
         if (run->settle >= 1) checkFrontWindow(run, true, "Unexpected RecErr008_Wb");
         return;
     }
-    CaptureRecord h = headerOf(run, r, 0);
-    captureAppendRecord(&run->rec, &h, next);
+    appendRecord(run, run->pointer[0], run->pointer[1], r, run->timeMs, 0, next);
     run->reference = next;
-    bool full = recIsFull(&h, gFrameSize[0], gFrameSize[1]);
+    bool full = r.w == gFrameSize[0] && r.h == gFrameSize[1];
     run->share = recShareAfterRecord(run->share, full, false);
     if (run->settle > 0) {
         run->settle++;
@@ -144,16 +157,15 @@ void onePass(GrabRun* run) {
     }
 }
 
-// The press that stopped the run may still be pending, or not yet seen by
-// the watcher: once the watcher took its last look, a pending press becomes
-// the run's last click record (the title already belongs to the paused screen).
+// The press that stopped the run may still be waiting, or not yet read by
+// the watcher: once the watcher took its last look, every waiting press
+// gets its click record, the stopping press last (the title already
+// belongs to the paused screen).
 void recordStoppingPress(GrabRun* run) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (gClickWatcherRunning.load() != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (gClickDuringRecFlag.load() != 1) return;
-    takeTimeAndPointer(run);
-    writeClickRecord(run, false);
+    writeClicksUpTo(run, INT64_MAX, false);
 }
 
 }  // namespace
@@ -169,12 +181,11 @@ void captureTheScreen() {
     GrabRun run;
     if (!captureOpenRecording(&run.rec)) captureFatal("Exiting...", "Unexpected RecErr007_L");
 
+    run.lastMs = INT64_MIN;
     takeTimeAndPointer(&run);
     const PalRect whole = {0, 0, gFrameSize[0], gFrameSize[1]};
-    CaptureRecord first = headerOf(&run, whole, 0);
-    captureAppendRecord(&run.rec, &first, gRecBuff1);
+    appendRecord(&run, run.pointer[0], run.pointer[1], whole, run.timeMs, 0, gRecBuff1);
 
-    gClickDuringRecFlag.store(0);
     if (gCaptureOn.load() != 1) {
         captureCloseRecording(&run.rec);
         return;

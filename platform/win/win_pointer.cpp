@@ -70,10 +70,11 @@ int pal_GetMouseClickStatus()
 }
 
 // Windows gives no notice of presses in other programs' windows without a
-// hook; a short sleep and the button state serve the capture's watcher.
-int pal_WaitForMouseButtonPress(int ms)
+// hook: a short rest, and the caller looks at the buttons itself.
+int pal_WaitForMouseButtonChange(int ms, PalButtonChange* out)
 {
+    (void)out;
     if (ms > 0)
         Sleep(1);
-    return (pal_GetMouseClickStatus() & 3) != 0 ? 1 : 0;
+    return -1;
 }

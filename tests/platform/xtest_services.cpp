@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -348,6 +349,63 @@ TEST_F(XServices, MouseButtonStateOfLeftAndRight)
         for (unsigned b : c.held)
             XTestFakeButtonEvent(dpy, b, False, CurrentTime);
         XSync(dpy, False);
+    }
+}
+
+// Each press and release of the left and right buttons comes once, in
+// order, with the place and the time it happened, whoever's window it went
+// to and however late it is read (the pointer has moved on by then); the
+// middle button is no click.
+TEST_F(XServices, ButtonChangesComeWithTheirPlaceAndTime)
+{
+    PalButtonChange c;
+    if (pal_WaitForMouseButtonChange(0, &c) < 0)
+        GTEST_SKIP() << "the server reports no button changes";
+    while (pal_WaitForMouseButtonChange(0, &c) == 1) {
+    }
+    // The right press lands in another client's window that takes presses.
+    makeWindow(250, 280, 120, 90, 0x226622, false, ButtonPressMask | ButtonReleaseMask);
+    auto timeOfDayUs = [] {
+        timeval now;
+        gettimeofday(&now, nullptr);
+        return (int64_t)now.tv_sec * 1000000 + now.tv_usec;
+    };
+    struct Want {
+        int button, down, x, y;
+    } const want[] = {{1, 1, 100, 120}, {1, 0, 100, 120}, {2, 1, 300, 320}, {2, 0, 300, 320}};
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "read a second late" : "read at once");
+        int64_t before = timeOfDayUs();
+        XTestFakeMotionEvent(dpy, -1, 100, 120, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XTestFakeMotionEvent(dpy, -1, 300, 320, CurrentTime);
+        XTestFakeButtonEvent(dpy, 2, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 2, False, CurrentTime);
+        XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
+        XTestFakeMotionEvent(dpy, -1, 500, 500, CurrentTime);
+        XSync(dpy, False);
+        int64_t after = timeOfDayUs();
+        if (late)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        int64_t last = 0;
+        for (const Want& w : want) {
+            // What the server took before this client's sync is there
+            // without waiting.
+            ASSERT_EQ(pal_WaitForMouseButtonChange(0, &c), 1);
+            EXPECT_EQ(c.button, w.button);
+            EXPECT_EQ(c.down, w.down);
+            EXPECT_EQ(c.x, w.x);
+            EXPECT_EQ(c.y, w.y);
+            int64_t at = c.time[0] * 1000000 + c.time[1];
+            // The server counts whole milliseconds, and may count them coarsely.
+            EXPECT_GE(at, before - 20000);
+            EXPECT_LE(at, after + 500000) << "the time of the reading, not of the change";
+            EXPECT_GE(at, last);
+            last = at;
+        }
+        EXPECT_EQ(pal_WaitForMouseButtonChange(0, &c), 0);
     }
 }
 

@@ -1,11 +1,12 @@
 // The capture workers against a scripted screen: the grabber is given one
-// picture per grab, button presses between grabs (as the watcher reports
+// picture per grab, button changes between grabs (as the watcher takes
 // them), a front window and a clock, and its recording is read back with the
 // recording reader. Checked: the first and every click record are full, a
 // change record covers exactly what changed, times go up, the full-record
 // share, the window-rectangle lines after a click, the bad-window warning,
-// two runs in one recording, a clean stop of real threads, and the fatal
-// stops (disk full among them) that leave whole records behind.
+// two runs in one recording, clicks quicker than a grab, a clean stop of
+// real threads, and the fatal stops (disk full among them) that leave whole
+// records behind.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/capture/abstract.h"
 #include "editor/capture/capture.h"
 #include "editor/editor_globals.h"
 #include "engine/demo_model.h"
@@ -50,7 +53,7 @@ struct Script {
 
     int grabs = 0;
     std::atomic<int> buttons{0};         // read by the watcher thread too
-    int64_t clockUs = 0;
+    std::atomic<int64_t> clockUs{0};     // read by the watcher thread too
     std::vector<std::string> titles;
     std::mutex lock;
 
@@ -70,6 +73,26 @@ struct Script {
 
 Script* gScript = nullptr;
 
+void scriptPointer(int p[2]);
+void scriptTime(int64_t out[2]);
+
+// What the watcher takes from the system when the buttons go from before to
+// now: each change at the pointer's place and the clock's time.
+void noteButtons(int before, int now) {
+    for (int bit = 1; bit <= 2; bit++) {
+        if ((before & bit) == (now & bit)) continue;
+        PalButtonChange c;
+        c.button = bit;
+        c.down = (now & bit) != 0;
+        int p[2];
+        scriptPointer(p);
+        c.x = p[0];
+        c.y = p[1];
+        scriptTime(c.time);
+        captureNoteButtonChange(c);
+    }
+}
+
 int scriptGrab(unsigned char* dst, const int size[2]) {
     Script& s = *gScript;
     if (size[0] != s.W || size[1] != s.H) return -1;
@@ -78,9 +101,11 @@ int scriptGrab(unsigned char* dst, const int size[2]) {
     const Picture& p = s.pictures[std::min<size_t>(k, s.pictures.size() - 1)];
     memcpy(dst, p.data(), p.size());
     s.grabs++;
-    if (k < (int)s.buttonsFrom.size() && s.buttonsFrom[k] >= 0) s.buttons.store(s.buttonsFrom[k]);
-    // The watcher's rule, applied between passes.
-    if (gClickDuringRecFlag.load() == 0 && (s.buttons.load() & 3) != 0) gClickDuringRecFlag.store(1);
+    if (k < (int)s.buttonsFrom.size() && s.buttonsFrom[k] >= 0) {
+        int before = s.buttons.load();
+        s.buttons.store(s.buttonsFrom[k]);
+        noteButtons(before, s.buttons.load());   // the watcher, between passes
+    }
     if (k == s.stopAfter) gCaptureOn.store(0);
     return 1;
 }
@@ -96,8 +121,7 @@ void scriptDisplay(int size[2]) {
 }
 void scriptTime(int64_t out[2]) {
     // 2.5 ms a reading, starting just before a second turns over.
-    int64_t us = 1000LL * 1000000 + 999000 + gScript->clockUs;
-    gScript->clockUs += 2500;
+    int64_t us = 1000LL * 1000000 + 999000 + gScript->clockUs.fetch_add(2500);
     out[0] = us / 1000000;
     out[1] = us % 1000000;
 }
@@ -198,7 +222,8 @@ protected:
         gCaptureSys = {scriptGrab,  scriptButtons, scriptPointer, scriptFront,    scriptDisplay,
                        scriptTime,  scriptTitle,   scriptMinimize, nullptr,       nullptr};
         gCaptureOn.store(0);
-        gClickDuringRecFlag.store(0);
+        captureClearPresses();
+        script.clockUs.store(0);   // the clock starts with the test
     }
     void TearDown() override {
         captureUsePlatformSystem();
@@ -208,6 +233,7 @@ protected:
     }
     // One run of the grabber on this thread, as the capture screen starts it.
     void run(bool fresh = true) {
+        captureClearPresses();
         if (fresh) initCapture();
         gCaptureOn.store(1);
         captureTheScreen();
@@ -479,39 +505,98 @@ TEST_F(Grabber, APressPendingAtTheStopIsTheLastClickRecord) {
     EXPECT_GE(last.timeMs, recs[1].h.timeMs);
     // The paused screen owns the title by then.
     EXPECT_TRUE(s.titles.empty());
-    EXPECT_EQ(gClickDuringRecFlag.load(), 2);
+    CapturePress left;
+    EXPECT_FALSE(capturePeekPress(&left)) << "every press has its record";
 }
 
-int gPressAnswer = 0;
-int answerPress(int) { return gPressAnswer; }
+// A press the watcher read late, when records after its moment were
+// already written, keeps its place; the recording's times still never go
+// down, so its record takes the time of the one before it.
+TEST_F(Grabber, APressReadLateKeepsItsPlaceAndTheTimesInOrder) {
+    Script& s = script;
+    Picture p0 = base(s, 13), p1 = withRect(s, p0, 2, 2, 5, 5, 77);
+    s.pictures = {p0, p1, p1, p1};
+    s.stopAfter = 3;
+    gCaptureSys.grab = [](unsigned char* dst, const int size[2]) {
+        int result = scriptGrab(dst, size);
+        if (gScript->grabs == 3) {
+            // Made as the capture started.
+            captureNoteButtonChange({1, 1, 17, 19, {gBaseTimestamp[0], gBaseTimestamp[1]}});
+        }
+        return result;
+    };
+    run();
+    std::vector<ReadRecord> recs = records();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[1].h.click, 0);
+    EXPECT_GT(recs[1].h.timeMs, 0);
+    const CaptureRecord& late = recs[2].h;
+    EXPECT_EQ(late.click, 1);
+    EXPECT_EQ(late.mouseX, 17);
+    EXPECT_EQ(late.mouseY, 19);
+    EXPECT_EQ(late.timeMs, recs[1].h.timeMs);
+    EXPECT_TRUE(recs[2].after == p1);
+}
+
+std::vector<PalButtonChange> gReported;
+size_t gReportedTaken = 0;
+bool gReports = true;
+int reportedChange(int, PalButtonChange* out) {
+    if (!gReports) return -1;
+    if (gReportedTaken >= gReported.size()) return 0;
+    *out = gReported[gReportedTaken++];
+    return 1;
+}
 
 // After the stop the watcher looks once more, so that a press the screen saw
-// before the watcher did is still pending for the grabber.
+// before the watcher did still gets its click record; a press of one button
+// while the other is held, or one from before the run, gets none.
 TEST_F(Grabber, TheWatcherLooksOnceMoreAfterTheStop) {
+    const PalButtonChange kLeft = {1, 1, 40, 30, {5000, 0}}, kLeftUp = {1, 0, 41, 30, {5000, 9}};
+    const PalButtonChange kRight = {2, 1, 12, 13, {5000, 20}};
+    const PalButtonChange kEarlier = {1, 1, 7, 8, {1, 0}};   // before the watcher started
     struct Case {
         const char* name;
-        bool eventWait;     // the system reports presses
-        int pressAnswer;    // what the report says
-        int buttons;        // button state at the last look
-        int flagBefore, flagAfter;
+        bool reports;                         // the system reports changes
+        std::vector<PalButtonChange> changes;
+        int buttons;                          // button state when looked at
+        bool heldBefore;                      // the left button went down earlier in the run
+        int queued;                           // presses waiting for a record after the look
+        int x, y;                             // the place of the last of them
     } cases[] = {
-        {"press reported, already released", true, 1, 0, 0, 1},
-        {"button still down", true, 0, 1, 0, 1},
-        {"right button, no reports", false, 0, 2, 0, 1},
-        {"nothing pressed", true, 0, 0, 0, 0},
-        {"earlier click still held", true, 1, 1, 2, 2},
+        {"press reported, already released", true, {kLeft, kLeftUp}, 0, false, 1, 40, 30},
+        {"right button reported", true, {kRight}, 2, false, 1, 12, 13},
+        {"held without a report: pressed before the run", true, {}, 1, false, 0, 0, 0},
+        {"right button, no reports", false, {}, 2, false, 1, 1, -2},
+        {"nothing pressed", true, {}, 0, false, 0, 0, 0},
+        {"the other button while one is held", true, {kRight}, 3, true, 1, 1, 1},
+        {"a press from before the run", true, {kEarlier}, 0, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gCaptureSys.waitPress = c.eventWait ? answerPress : nullptr;
-        gPressAnswer = c.pressAnswer;
+        captureClearPresses();
+        if (c.heldBefore) captureNoteButtonChange({1, 1, 1, 1, {4000, 0}});
+        gReports = c.reports;
+        gReported = c.changes;
+        gReportedTaken = 0;
+        gCaptureSys.waitButton = reportedChange;
+        script.grabs = 2;   // the pointer at (1, -2)
         script.buttons.store(c.buttons);
-        gClickDuringRecFlag.store(c.flagBefore);
         gCaptureOn.store(0);
         gClickWatcherRunning.store(1);
         checkForClicksDuringCapture();
-        EXPECT_EQ(gClickDuringRecFlag.load(), c.flagAfter);
         EXPECT_EQ(gClickWatcherRunning.load(), 0);
+        int queued = 0;
+        CapturePress p = {0, 0, 0};
+        while (capturePeekPress(&p)) {
+            queued++;
+            capturePopPress();
+        }
+        EXPECT_EQ(queued, c.queued);
+        if (c.queued > 0) {
+            EXPECT_EQ(p.x, c.x);
+            EXPECT_EQ(p.y, c.y);
+        }
     }
 }
 
@@ -524,7 +609,10 @@ size_t gDrawnCalls = 0;
 int answerDrawn(int) {
     size_t k = gDrawnCalls++;
     if (k + 1 >= gDrawnAnswers.size()) gCaptureOn.store(0);
-    if (k == 1) gClickDuringRecFlag.store(1);   // a press during the second wait
+    if (k == 1) {   // a click during the second wait
+        noteButtons(0, 1);
+        noteButtons(1, 0);
+    }
     return k < gDrawnAnswers.size() ? gDrawnAnswers[k] : 0;
 }
 
@@ -549,54 +637,309 @@ TEST_F(Grabber, PassesWithoutDrawingTakeNoGrab) {
     EXPECT_EQ(winLines(), std::vector<std::string>{win(10, 10, 60, 40)});
 }
 
-// ---------------------------------------------------------------- real threads
+// ---------------------------------------------------------------- clicks faster than a grab
 
-TEST_F(Grabber, StoppingTheThreadsLeavesWholeRecords) {
-    Script& s = script;
-    Picture p = base(s, 8);
-    s.pictures = {p};
-    initCapture();
-    gCaptureOn.store(1);
-    // A screen that changes at every grab, and a button pressed now and then:
-    // the watcher runs for real beside the grabber.
-    std::atomic<int> grabs{0};
-    static std::atomic<int>* sGrabs;
-    sGrabs = &grabs;
-    gCaptureSys.grab = [](unsigned char* dst, const int size[2]) {
-        int k = sGrabs->fetch_add(1);
-        const Picture& q = gScript->pictures[0];
-        memcpy(dst, q.data(), q.size());
-        dst[(size_t)(k % 100) * 3] ^= (unsigned char)(k + 1);
-        gScript->buttons.store((k / 20) % 2);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return 1;
+// A person's quick clicks on a busy machine: every grab lasts grabMs of the
+// world's clock, and the presses, releases and pointer moves that fall in
+// that time happen while it lasts; the pointer moves on right after each
+// release. The watcher runs on its own thread and is prompt: a grab ends
+// only once the watcher took every button change of its time.
+struct WorldStep {
+    int64_t atUs;
+    int kind;        // 0 the pointer moves, 1 a press, 2 a release
+    int x, y;
+    bool stops;      // the press on "Pause Capture": the screen stops the run
+};
+
+struct World {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<WorldStep> steps;
+    size_t done = 0;
+    std::vector<PalButtonChange> reported;
+    size_t taken = 0;
+    std::atomic<int64_t> nowUs{0};
+    int pointer[2] = {0, 0};
+    int buttons = 0;
+    int grabMs = 0, grabs = 0;
+    bool gateTimedOut = false;
+    Picture base;
+};
+World* gWorld = nullptr;
+
+void worldTime(int64_t out[2]) {
+    int64_t us = gWorld->nowUs.load();
+    out[0] = 1000 + us / 1000000;
+    out[1] = us % 1000000;
+}
+void worldPointer(int p[2]) {
+    std::lock_guard<std::mutex> g(gWorld->lock);
+    p[0] = gWorld->pointer[0];
+    p[1] = gWorld->pointer[1];
+}
+int worldButtons() {
+    std::lock_guard<std::mutex> g(gWorld->lock);
+    return gWorld->buttons;
+}
+
+int worldGrab(unsigned char* dst, const int size[2]) {
+    World& w = *gWorld;
+    std::unique_lock<std::mutex> g(w.lock);
+    int64_t end = w.nowUs.load() + (int64_t)w.grabMs * 1000;
+    for (; w.done < w.steps.size() && w.steps[w.done].atUs <= end; w.done++) {
+        const WorldStep& s = w.steps[w.done];
+        if (s.kind == 0) {
+            w.pointer[0] = s.x;
+            w.pointer[1] = s.y;
+            continue;
+        }
+        PalButtonChange c;
+        c.button = 1;
+        c.down = s.kind == 1;
+        c.x = w.pointer[0];
+        c.y = w.pointer[1];
+        c.time[0] = 1000 + s.atUs / 1000000;
+        c.time[1] = s.atUs % 1000000;
+        w.buttons = c.down ? 1 : 0;
+        w.reported.push_back(c);
+        if (s.stops) gCaptureOn.store(0);
+    }
+    w.nowUs.store(end);
+    memcpy(dst, w.base.data(), w.base.size());
+    dst[(size_t)(w.grabs % (size[0] * size[1])) * 3] ^= 0x5A;
+    w.grabs++;
+    w.changed.notify_all();
+    if (!w.changed.wait_for(g, std::chrono::seconds(30), [&] { return w.taken == w.reported.size(); }))
+        w.gateTimedOut = true;
+    return 1;
+}
+
+// The system's report of button changes, one at a time.
+int worldWaitButton(int ms, PalButtonChange* out) {
+    World& w = *gWorld;
+    std::unique_lock<std::mutex> g(w.lock);
+    w.changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return w.taken < w.reported.size(); });
+    if (w.taken == w.reported.size()) return 0;
+    *out = w.reported[w.taken++];
+    w.changed.notify_all();
+    return 1;
+}
+
+TEST_F(Grabber, ClicksFasterThanAGrabKeepTheirPlacesTimesAndOrder) {
+    struct Case {
+        int gapMs;          // from a release to the next press
+        int holdMs;         // from a press to its release
+        int grabMs;         // how long a grab lasts
+        bool apart;         // presses further apart than a double click
     };
-    std::thread watcher(checkForClicksDuringCapture);
-    std::thread grabber(captureTheScreen);
-    ASSERT_TRUE([&] {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (grabs.load() < 150 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return grabs.load() >= 150;
-    }());
-    gCaptureOn.store(0);
-    watcher.join();
-    grabber.join();
-    std::vector<ReadRecord> recs = records();
-    ASSERT_GE(recs.size(), 100u);
-    int clicks = 0;
-    for (size_t i = 1; i < recs.size(); i++) {
-        EXPECT_GE(recs[i].h.timeMs, recs[i - 1].h.timeMs);
-        if (recs[i].h.click) {
-            clicks++;
-            EXPECT_TRUE(recIsFull(&recs[i].h, s.W, s.H));
-            EXPECT_TRUE(recs[i].after == recs[i - 1].after);
+    const Case cases[] = {{0, 15, 40, false}, {5, 15, 40, false}, {30, 15, 40, false},
+                          {490, 20, 700, true}};
+    const int kPresses = 9;   // eight clicks in the application, then "Pause Capture"
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gapMs << " ms, grab " << c.grabMs << " ms");
+        script.reset();
+        World world;
+        gWorld = &world;
+        world.grabMs = c.grabMs;
+        world.base = base(script, 12);
+        std::vector<int64_t> pressUs;
+        std::vector<std::pair<int, int>> places;
+        int64_t t = (int64_t)(c.grabMs + 10) * 1000;
+        for (int i = 0; i < kPresses; i++) {
+            int x = 5 + 6 * i, y = 10 + 4 * i;
+            if (i == 0) world.steps.push_back({t, 0, x, y, false});
+            world.steps.push_back({t, 1, 0, 0, i == kPresses - 1});
+            pressUs.push_back(t);
+            places.push_back({x, y});
+            if (i == kPresses - 1) break;
+            t += (int64_t)c.holdMs * 1000;
+            world.steps.push_back({t, 2, 0, 0, false});
+            world.steps.push_back({t, 0, 5 + 6 * (i + 1), 10 + 4 * (i + 1), false});
+            t += (int64_t)c.gapMs * 1000;
+        }
+        gCaptureSys.grab = worldGrab;
+        gCaptureSys.pointer = worldPointer;
+        gCaptureSys.buttons = worldButtons;
+        gCaptureSys.timeOfDay = worldTime;
+        gCaptureSys.waitButton = worldWaitButton;
+        captureClearPresses();
+        initCapture();
+        gCaptureOn.store(1);
+        gClickWatcherRunning.store(1);
+        std::thread watcher(checkForClicksDuringCapture);
+        captureTheScreen();
+        watcher.join();
+        gWorld = nullptr;
+        EXPECT_FALSE(world.gateTimedOut) << "the watcher did not take the button changes";
+
+        std::vector<ReadRecord> recs = records();
+        std::vector<size_t> clickAt;
+        for (size_t i = 0; i < recs.size(); i++) {
+            if (i > 0) EXPECT_GE(recs[i].h.timeMs, recs[i - 1].h.timeMs) << "record " << i;
+            if (recs[i].h.click) clickAt.push_back(i);
+        }
+        ASSERT_EQ(clickAt.size(), (size_t)kPresses) << "one click record per press";
+        for (int i = 0; i < kPresses; i++) {
+            SCOPED_TRACE(testing::Message() << "press " << i);
+            const ReadRecord& r = recs[clickAt[i]];
+            EXPECT_EQ(r.h.mouseX, places[i].first);
+            EXPECT_EQ(r.h.mouseY, places[i].second);
+            EXPECT_EQ(r.h.timeMs, pressUs[i] / 1000);
+            EXPECT_TRUE(recIsFull(&r.h, script.W, script.H));
+            EXPECT_TRUE(r.after == recs[clickAt[i] - 1].after) << "the screen as last recorded";
+        }
+        EXPECT_EQ(clickAt.back(), recs.size() - 1) << "the press on \"Pause Capture\" is the last record";
+        if (c.apart) {
+            // Clicks further apart than a double click stay clicks; the
+            // clean-up drops only the pause.
+            gFrameSize[0] = -1;
+            getCropBestGuessAndLoadFramesToMem();
+            ASSERT_EQ(gAbstractLoadResult.load(), ABSTRACT_LOAD_OK);
+            abstractDemoteDblClicksAndTrim();
+            int kept = 0;
+            for (int i = 0; i < gInstrCount; i++) kept += gInstrData[i].type == 'L';
+            EXPECT_EQ(kept, kPresses - 1);
         }
     }
-    EXPECT_GE(clicks, 1);
-    // The button goes down once every 40 grabs and is held for 20: a held
-    // button is one click.
-    EXPECT_LE(clicks, grabs.load() / 40 + 1);
+}
+
+// ---------------------------------------------------------------- real threads
+
+// The grabber and the watcher on threads of their own over a screen that
+// changes at every grab, with the left button going down or up every 20
+// grabs; the run stops at the fourth press, as the press on "Pause Capture"
+// stops it. Where the system reports the changes the watcher takes them as
+// they come; where it does not, the watcher looks at the buttons, and the
+// next change waits until it looked once.
+struct ThreadWorld {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reports = true;
+    std::vector<PalButtonChange> reported;
+    size_t taken = 0;
+    int looks = 0;         // the watcher's looks at the buttons since the last change
+    int buttons = 0;
+    int presses = 0;
+    std::vector<std::pair<int, int>> places;
+    bool gateTimedOut = false;
+    std::atomic<int> grabs{0};
+};
+ThreadWorld* gThreads = nullptr;
+
+int threadGrab(unsigned char* dst, const int size[2]) {
+    ThreadWorld& w = *gThreads;
+    int k = w.grabs.fetch_add(1);
+    const Picture& q = gScript->pictures[0];
+    memcpy(dst, q.data(), q.size());
+    dst[(size_t)(k % 100) * 3] ^= (unsigned char)(k + 1);
+    if (k % 20 != 19 || w.presses == 4) return 1;
+    std::unique_lock<std::mutex> g(w.lock);
+    if (!w.reports &&
+        !w.changed.wait_for(g, std::chrono::seconds(30), [&] { return w.looks > 0; }))
+        w.gateTimedOut = true;
+    w.looks = 0;
+    w.buttons ^= 1;
+    PalButtonChange c = {1, w.buttons, k, 2 * k, {0, 0}};
+    scriptTime(c.time);
+    if (c.down) {
+        w.presses++;
+        w.places.push_back({k, 2 * k});
+    }
+    w.reported.push_back(c);
+    w.changed.notify_all();
+    if (w.presses == 4) gCaptureOn.store(0);
+    return 1;
+}
+int threadButtons() {
+    std::lock_guard<std::mutex> g(gThreads->lock);
+    gThreads->looks++;
+    gThreads->changed.notify_all();
+    return gThreads->buttons;
+}
+int threadWaitButton(int ms, PalButtonChange* out) {
+    ThreadWorld& w = *gThreads;
+    std::unique_lock<std::mutex> g(w.lock);
+    w.changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return w.taken < w.reported.size(); });
+    if (w.taken == w.reported.size()) return 0;
+    *out = w.reported[w.taken++];
+    return 1;
+}
+
+TEST_F(Grabber, StoppingTheThreadsLeavesWholeRecords) {
+    for (bool reports : {true, false}) {
+        SCOPED_TRACE(reports ? "changes reported" : "buttons looked at");
+        Script& s = script;
+        s.pictures = {base(s, 8)};
+        ThreadWorld world;
+        world.reports = reports;
+        gThreads = &world;
+        gCaptureSys.grab = threadGrab;
+        gCaptureSys.buttons = threadButtons;
+        gCaptureSys.waitButton = reports ? threadWaitButton : nullptr;
+        captureClearPresses();
+        initCapture();
+        gCaptureOn.store(1);
+        gClickWatcherRunning.store(1);
+        std::thread watcher(checkForClicksDuringCapture);
+        std::thread grabber(captureTheScreen);
+        watcher.join();
+        grabber.join();
+        gThreads = nullptr;
+        EXPECT_FALSE(world.gateTimedOut) << "the watcher never looked at the buttons";
+
+        std::vector<ReadRecord> recs = records();
+        ASSERT_GE(recs.size(), 70u);
+        std::vector<const CaptureRecord*> clicks;
+        for (size_t i = 1; i < recs.size(); i++) {
+            EXPECT_GE(recs[i].h.timeMs, recs[i - 1].h.timeMs);
+            if (recs[i].h.click) {
+                clicks.push_back(&recs[i].h);
+                EXPECT_TRUE(recIsFull(&recs[i].h, s.W, s.H));
+                EXPECT_TRUE(recs[i].after == recs[i - 1].after);
+            }
+        }
+        // A held button is one click, and no press is lost, the one that
+        // stopped the run included.
+        ASSERT_EQ(clicks.size(), 4u);
+        EXPECT_TRUE(recs.back().h.click);
+        for (size_t i = 0; reports && i < clicks.size(); i++) {
+            EXPECT_EQ(clicks[i]->mouseX, world.places[i].first) << i;
+            EXPECT_EQ(clicks[i]->mouseY, world.places[i].second) << i;
+        }
+    }
+}
+
+// More clicks at once than the queue holds, reported faster than the
+// grabber writes them: the watcher waits for room, and none is lost.
+std::atomic<int> gBurstHanded{0};
+const int kBurstPresses = 600;
+int burstChange(int, PalButtonChange* out) {
+    int k = gBurstHanded.load();
+    if (k == 2 * kBurstPresses) return 0;
+    *out = {1, k % 2 == 0, k / 2, -(k / 2), {0, 0}};
+    scriptTime(out->time);
+    if (gBurstHanded.fetch_add(1) + 1 == 2 * kBurstPresses) gCaptureOn.store(0);
+    return 1;
+}
+
+TEST_F(Grabber, ABurstOfClicksLargerThanTheQueueLosesNone) {
+    Script& s = script;
+    s.pictures = {base(s, 14)};
+    gBurstHanded.store(0);
+    gCaptureSys.waitButton = burstChange;
+    captureClearPresses();
+    initCapture();
+    gCaptureOn.store(1);
+    gClickWatcherRunning.store(1);
+    std::thread watcher(checkForClicksDuringCapture);
+    captureTheScreen();
+    watcher.join();
+    std::vector<ReadRecord> recs = records();
+    std::vector<const CaptureRecord*> clicks;
+    for (const ReadRecord& r : recs)
+        if (r.h.click) clicks.push_back(&r.h);
+    ASSERT_EQ(clicks.size(), (size_t)kBurstPresses);
+    for (int k = 0; k < kBurstPresses; k++) EXPECT_EQ(clicks[k]->mouseX, k) << k;
 }
 
 // ---------------------------------------------------------------- fatal stops

@@ -149,6 +149,10 @@ TEST_F(CaptureBarX, TheBarBringsTheEditorBackAndThePauseIsTheDroppedClick) {
         << "the bar did not bring the window back";
     EXPECT_EQ(back.x, prompt.geo.x);
     EXPECT_EQ(back.y, prompt.geo.y);
+    // The bar's click is the third step: once the title says so, the pause
+    // that follows is a click of its own however busy the machine is.
+    ASSERT_EQ(xWaitForWindowNamed("3 Steps Captured - Vantorile", kEditorXDeadlineMs), prompt.id)
+        << "the bar's click was not recorded";
 
     pressAt(back.x + 200, back.y + 102);       // "Pause Capture"
     // Paused: "Capture More" shows its light face at the right.
