@@ -2,7 +2,7 @@
 # Installs the Debian packages Vantorile builds and tests with (as root),
 # skipping the update when everything is already there.
 set -e
-PKGS="build-essential cmake pkg-config clang libclang-rt-14-dev libx11-dev libxext-dev libxtst-dev libxi-dev libxdamage-dev
+PKGS="build-essential cmake pkg-config clang libclang-rt-14-dev libx11-dev libxext-dev libxtst-dev libxdamage-dev
  libfreetype-dev libfontconfig-dev fonts-dejavu-core liblodepng-dev libdeflate-dev zlib1g-dev
  libzstd-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils x11-apps
  g++-mingw-w64-x86-64 wine64 wine chromium x11vnc
