@@ -113,6 +113,12 @@ int recWriteRecord(FILE* f, const CaptureRecord* rec, const unsigned char* scree
     if (n < 0 || !recRectInsideScreen(rec, rec->screenW, rec->screenH)) return REC_ERR_RECT;
     if (fwrite(line, 1, n, f) != (size_t)n) return REC_ERR_IO;
     size_t rowBytes = (size_t)rec->w * 3;
+    // Rows as wide as the screen lie one after another in the picture.
+    if (rec->w == rec->screenW && rec->h > 1) {
+        const unsigned char* src = screen + (size_t)rec->y * rowBytes;
+        size_t bytes = rowBytes * (size_t)rec->h;
+        return fwrite(src, 1, bytes, f) == bytes ? REC_OK : REC_ERR_IO;
+    }
     for (int64_t r = 0; r < rec->h && rowBytes > 0; r++) {
         const unsigned char* src = screen + ((rec->y + r) * rec->screenW + rec->x) * 3;
         if (fwrite(src, 1, rowBytes, f) != rowBytes) return REC_ERR_IO;

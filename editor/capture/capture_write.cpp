@@ -25,10 +25,16 @@ static void cutBack(const char* path, int64_t good) {
     (void)rc;
 }
 
+// A changed rectangle goes to the file in one write rather than in pieces
+// of the library's small default buffer. One grabber at a time writes a
+// recording, so one buffer serves them all.
+static char sRecBuffer[1 << 20];
+
 bool captureOpenRecording(CaptureRecFile* rec) {
     rec->f = fopen(gCurrRecName, "ab");
     rec->good = -1;
     if (rec->f == nullptr) return false;
+    setvbuf(rec->f, sRecBuffer, _IOFBF, sizeof sRecBuffer);
     if (fseeko(rec->f, 0, SEEK_END) == 0) rec->good = ftello(rec->f);
     return true;
 }

@@ -59,10 +59,19 @@ void getBuffDeltaRect(int percent, PalRect* out) {
     for (int64_t r = top; r <= bottom; r++) {
         const unsigned char* ra = a + r * rowBytes;
         const unsigned char* rb = b + r * rowBytes;
-        int64_t c = firstDiff(ra, rb, 0, minByte);
-        if (c >= 0) minByte = c;
-        c = lastDiff(ra, rb, maxByte + 1, rowBytes);
-        if (c >= 0) maxByte = c;
+        // Most changed rows hold their change inside the bounds found so
+        // far: the library's compare of the outer bytes, much faster than a
+        // search that keeps the place, clears them, and only a row that
+        // widens the bounds is searched.
+        if (minByte > 0 && memcmp(ra, rb, minByte) != 0) {
+            int64_t c = firstDiff(ra, rb, 0, minByte);
+            if (c >= 0) minByte = c;
+        }
+        int64_t from = maxByte + 1;
+        if (from < rowBytes && memcmp(ra + from, rb + from, rowBytes - from) != 0) {
+            int64_t c = lastDiff(ra, rb, from, rowBytes);
+            if (c >= 0) maxByte = c;
+        }
     }
 
     int64_t left = minByte / 3, right = maxByte / 3;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/demo_model.h"
 #include "engine/recording.h"
@@ -58,6 +59,35 @@ TEST(Recording, FullnessIsDecidedByWidthAndHeightAlone)
     ASSERT_EQ(recIndexFile(path.c_str(), idx, 4), 2);
     EXPECT_EQ(idx[1].full, 1);
     EXPECT_EQ(idx[1].click, 0);
+}
+
+// A record's pixels are its rectangle's rows of the screen picture, whether
+// the rows are as wide as the screen (one block of the picture) or not.
+TEST(Recording, RecordHoldsTheRectangleRows)
+{
+    const int W = 7, H = 5;
+    std::vector<unsigned char> screen(W * H * 3);
+    for (size_t i = 0; i < screen.size(); i++) screen[i] = (unsigned char)(i * 13 + 1);
+    const PalRect rects[] = {{0, 0, W, H}, {0, 1, W, 3}, {0, 4, W, 1}, {0, 2, W, 1},
+                             {2, 1, 4, 3}, {0, 0, W - 1, 2}, {1, 3, W - 1, 2}};
+    std::string path = demoTestDir("recwrite") + "/a.DMR";
+    for (const PalRect& r : rects) {
+        SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
+        CaptureRecord rec = {0, 3, 4, W, H, r.x, r.y, r.w, r.h, 250, 0};
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(recWriteRecord(f, &rec, screen.data()), REC_OK);
+        fclose(f);
+        std::string want = header(rec);
+        for (int y = r.y; y < r.y + r.h; y++)
+            want.append((const char*)screen.data() + ((size_t)y * W + r.x) * 3, (size_t)r.w * 3);
+        f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string got(want.size() + 16, '\0');
+        got.resize(fread(&got[0], 1, got.size(), f));
+        fclose(f);
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(Recording, IndexFindsEveryRecordOfAGeneratedRecording)

@@ -4,6 +4,7 @@
 // search on pictures of awkward widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -95,6 +96,67 @@ TEST(DeltaRect, EmptyScreenHasNoChange) {
         getBuffDeltaRect(91, &r);
         expectRect(r, {-1, -1, -1, -1});
     }
+}
+
+// The search's word steps and the library compare of the outer bytes meet
+// every edge: single pixels at each corner and each channel, whole first and
+// last rows, and rows whose changed bytes end just inside or outside a word,
+// on widths of no word multiple, below and above a word, and past 64 bytes.
+TEST(DeltaRect, ShapesAgreeWithAPixelByPixelSearch) {
+    struct Shape {
+        const char* what;
+        void (*apply)(Pictures& p, int w, int h);
+    };
+    const Shape shapes[] = {
+        {"top left", [](Pictures& p, int, int) { p.touch(0, 0, 0); }},
+        {"top right", [](Pictures& p, int w, int) { p.touch(w - 1, 0, 2); }},
+        {"bottom left", [](Pictures& p, int, int h) { p.touch(0, h - 1, 0); }},
+        {"bottom right", [](Pictures& p, int w, int h) { p.touch(w - 1, h - 1, 2); }},
+        {"first row", [](Pictures& p, int w, int) { for (int x = 0; x < w; x++) p.touch(x, 0, 1); }},
+        {"last row", [](Pictures& p, int w, int h) { for (int x = 0; x < w; x++) p.touch(x, h - 1, 1); }},
+        {"wide upper row, narrow lower row",
+         [](Pictures& p, int w, int h) {
+             p.touch(w / 5, h / 3, 0);
+             p.touch(w - 1 - w / 5, h / 3, 2);
+             p.touch(w / 2, h - 2, 1);
+         }},
+        {"narrow upper row, wider lower rows",
+         [](Pictures& p, int w, int h) {
+             p.touch(w / 2, 1, 1);
+             p.touch(w / 3, h / 2, 2);
+             p.touch(w - 2, h - 2, 0);
+             p.touch(1, h - 1, 2);
+         }},
+        {"a later row one byte wider each side",
+         [](Pictures& p, int w, int h) {
+             int x = w / 2;
+             p.touch(x, 1, 0);
+             p.touch(x, 2, 2);
+             if (x > 0) p.touch(x - 1, 3, 2);
+             if (x + 1 < w) p.touch(x + 1, h - 2, 0);
+         }},
+        {"a block in the middle",
+         [](Pictures& p, int w, int h) {
+             for (int y = h / 4; y < h - h / 4; y++)
+                 for (int x = w / 3; x < w - w / 3; x++) p.touch(x, y, (x + y) % 3);
+         }},
+        {"ends a byte either side of a word",
+         [](Pictures& p, int w, int h) {
+             p.touch(std::min(w - 1, 3), 1, 0);     // byte 9
+             p.touch(std::min(w - 1, 5), 2, 1);     // byte 16
+             p.touch(std::min(w - 1, 10), 3, 2);    // byte 32
+             p.touch(std::min(w - 1, 21), h - 2, 0);   // byte 63
+         }},
+    };
+    for (int w : {2, 5, 7, 11, 21, 22, 43, 107})
+        for (const Shape& s : shapes) {
+            Pictures p(w, 6);
+            s.apply(p, w, 6);
+            PalRect r;
+            getBuffDeltaRect(100, &r);
+            SCOPED_TRACE(testing::Message() << s.what << ", width " << w);
+            expectRect(r, naive(100));
+        }
 }
 
 TEST(DeltaRect, AgreesWithAByteByByteSearch) {
