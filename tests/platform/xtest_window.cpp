@@ -381,11 +381,11 @@ TEST_F(XWindow, TimersTickAtTheirIntervalAndStopWhenDisabled) {
         const size_t start = seenWithCodes({32}).size();
         EXPECT_EQ(start, 0u) << "a tick before its interval";
         for (size_t k = 1; k <= 10; k++) {
-            // Half an interval: not yet.
-            gFakeNowMs += 50;
+            // A millisecond short of the interval: not yet.
+            gFakeNowMs += 99;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             EXPECT_EQ(seenWithCodes({32}).size(), start + k - 1) << "tick " << k << " came early";
-            gFakeNowMs += 50;
+            gFakeNowMs += 1;
             ASSERT_TRUE(xWaitUntil([&] { return seenWithCodes({32}).size() >= start + k; }, kXDeadlineMs))
                 << "tick " << k << " did not come";
             EXPECT_EQ(seenWithCodes({32}).size(), start + k) << "one tick per interval";
@@ -393,7 +393,7 @@ TEST_F(XWindow, TimersTickAtTheirIntervalAndStopWhenDisabled) {
         // A loop held up for several intervals owes one tick, not a burst.
         gFakeNowMs += 350;
         ASSERT_TRUE(xWaitUntil([&] { return seenWithCodes({32}).size() >= start + 11; }, kXDeadlineMs));
-        gFakeNowMs += 40;   // 2390: the next tick is due at 2400
+        gFakeNowMs += 49;   // 2399: the next tick is due at 2400
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(seenWithCodes({32}).size(), start + 11);
         for (const Seen& s : seenWithCodes({32})) {
