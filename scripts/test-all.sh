@@ -22,12 +22,13 @@ free_display() {
   while [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ]; do d=$((d+1)); done
   echo $d
 }
-# Waits up to 10 s for the X server at $1 to answer.
+# Waits up to 60 s for the X server at $1 to answer (a busy machine starts
+# it slowly).
 wait_display() {
   i=0
   while ! xdpyinfo -display "$1" >/dev/null 2>&1; do
     i=$((i+1))
-    [ $i -ge 100 ] && { echo "no X server answers at $1" >&2; return 1; }
+    [ $i -ge 600 ] && { echo "no X server answers at $1" >&2; return 1; }
     sleep 0.1
   done
 }

@@ -84,12 +84,25 @@ int startRun(int timer, bool freshRecording) {
     return 1;
 }
 
-// The grabber closes the recording at the end of its pass; the next screen
-// reads it, so it waits for that (bounded: a pass takes milliseconds).
+// The workers of a run that could not start in full end at once; the
+// screen waits for them before it shows the paused picture (bounded).
 void waitForWorkersToEnd() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (gCaptureThreadsRunning.load() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The grabber closes the recording at the end of its pass and the
+// abstraction reads and moves it: the screen is left only once the workers
+// have ended, however long a pass takes on a busy machine; until then a
+// tick of timer 3 looks again.
+int leaveForAbstraction(PalEvent* event) {
+    if (gCaptureThreadsRunning.load() > 0) {
+        pal_SetTimer(3, kStartTick, 0);
+        return 1;
+    }
+    event->code = 30;
+    return PAL_LEAVE;
 }
 
 }  // namespace
@@ -104,6 +117,7 @@ int duringCaptureHandler(PalEvent* event, char* name) {
     case PAL_EV_TIMER:
         if (event->x == 1) return startRun(1, true);
         if (event->x == 2) return startRun(2, false);
+        if (event->x == 3) return leaveForAbstraction(event);
         return 1;
     case PAL_EV_MOUSEDOWN:
         if (strcmp(name, "Pause Capture") == 0) {
@@ -121,9 +135,7 @@ int duringCaptureHandler(PalEvent* event, char* name) {
         }
         if (strcmp(name, "Abstract Demo...") == 0) {
             pal_DisableAllTimers();
-            waitForWorkersToEnd();
-            event->code = 30;
-            return PAL_LEAVE;
+            return leaveForAbstraction(event);
         }
         if (strcmp(name, "Capture More") == 0) {
             pal_UnmarkAllClickableRects();

@@ -181,7 +181,9 @@ TEST_F(FilesTest, DeleteStopsAtAFileItCannotRemove)
     auto started = std::chrono::steady_clock::now();
     int result = pal_DeleteDirectory(top.c_str(), 2);
     EXPECT_LT(result, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // A guard against a walk that finds the stuck folder again and again,
+    // not a measure: generous for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     EXPECT_EQ(readFile(top + "/a/b/locked"), "L");
     EXPECT_LT(pal_DeleteDirectory((top + "/a/b").c_str(), 1), 0);
     EXPECT_TRUE(exists(top + "/a/b/locked"));
@@ -353,7 +355,8 @@ TEST(Threads, BeginThreadRunsTheFunction)
 {
     ASSERT_EQ(pal_BeginThread([] { gThreadRuns++; }), 0);
     ASSERT_EQ(pal_BeginThread([] { gThreadRuns++; }), 0);
-    for (int i = 0; i < 2000 && gThreadRuns < 2; i++) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gThreadRuns < 2 && std::chrono::steady_clock::now() < until) {
         pal_ForfeitThreadExecution();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

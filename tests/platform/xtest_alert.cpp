@@ -85,7 +85,7 @@ protected:
             answered = 1;
         });
         Shot shot;
-        unsigned long win = xWaitForWindowNamed(header.c_str(), 5000);
+        unsigned long win = xWaitForWindowNamed(header.c_str(), kXDeadlineMs);
         EXPECT_NE(win, 0u);
         if (win) {
             // Drawn on its first exposure, top down in pieces: wait for the
@@ -95,11 +95,11 @@ protected:
                     shot = screenshot(win);
                     return shot.bands.size() >= 2 && shot.bands.back().bottom >= shot.height - 20;
                 },
-                5000));
+                kXDeadlineMs));
             // The close box answers it too, whoever holds the keyboard.
             xSendDeleteWindow(win);
         }
-        EXPECT_TRUE(xWaitUntil([&] { return answered == 1; }, 5000));
+        EXPECT_TRUE(xWaitUntil([&] { return answered == 1; }, kXDeadlineMs));
         if (answered) alert.join();
         else alert.detach();
         return shot;

@@ -154,10 +154,10 @@ TEST_F(XClipboard, CopiedTextGoesToAClipboardManagerWhenTheProgramEnds) {
     ASSERT_TRUE(m.start()) << "could not own CLIPBOARD_MANAGER";
     const std::string text = "Copied from a field, kept after the end";
     pid_t child = startCopyingProgram(text);
-    m.serve(20000);
+    m.serve(kXDeadlineMs);
     EXPECT_TRUE(m.gotText) << "the manager was never asked to take the text";
     EXPECT_EQ(m.text, text);
-    EXPECT_EQ(waitEnd(child, 20000), 0);
+    EXPECT_EQ(waitEnd(child, kXDeadlineMs), 0);
 }
 
 TEST_F(XClipboard, WithoutAClipboardManagerTheProgramEndsAsBefore) {
@@ -165,7 +165,7 @@ TEST_F(XClipboard, WithoutAClipboardManagerTheProgramEndsAsBefore) {
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD_MANAGER", False)), (Window)None);
     XCloseDisplay(d);
-    EXPECT_EQ(waitEnd(startCopyingProgram("nobody keeps this"), 20000), 0);
+    EXPECT_EQ(waitEnd(startCopyingProgram("nobody keeps this"), kXDeadlineMs), 0);
 }
 
 TEST_F(XClipboard, ATextSentInIncrementsIsReadFromItsStart) {
@@ -189,7 +189,7 @@ TEST_F(XClipboard, ATextSentInIncrementsIsReadFromItsStart) {
             pal_GetClipboardText(out, 9999);
             return std::string(out).rfind("word0 word1 ", 0) == 0;
         },
-        20000);
+        kXDeadlineMs);
     if (atoi(pid.c_str()) > 0) kill(atoi(pid.c_str()), SIGTERM);
     unlink(path);
     ASSERT_TRUE(read) << "nothing was pasted: \"" << std::string(out).substr(0, 40) << "\"";

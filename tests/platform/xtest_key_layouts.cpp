@@ -171,7 +171,7 @@ void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& o
         XSync(d, False);
     }
     const size_t n = cases.size();
-    ASSERT_TRUE(xWaitUntil([&] { return keyCount() >= start + n; }, 20000))
+    ASSERT_TRUE(xWaitUntil([&] { return keyCount() >= start + n; }, kXDeadlineMs))
         << args << ": " << keyCount() - start << " of " << n;
     std::vector<PalEvent> got;
     {
@@ -190,8 +190,8 @@ void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& o
 
 TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
     std::thread driver([] {
-        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 15000));
-        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 15000));
+        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
+        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
         EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
         Display* d = XOpenDisplay(xLayoutDisplay().c_str());
         if (d) {
@@ -258,13 +258,13 @@ std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& chec
         if (d) XCloseDisplay(d);
         EXPECT_TRUE(took) << why;
         if (took) {
-            EXPECT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 15000));
-            EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, 15000));
+            EXPECT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
+            EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
             EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
             EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
             EXPECT_EQ(xdo("key Tab"), 0);
             // The Tab ends the window; this only ends one that missed it.
-            xWaitUntil([] { return gTypedDone.load() != 0; }, 20000);
+            xWaitUntil([] { return gTypedDone.load() != 0; }, kXDeadlineMs);
         }
         if (!gTypedDone) palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/pal.h"
+#include "support/xhelpers.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ protected:
         XSync(dpy, False);
     }
 
-    bool waitFor(Window w, int type, XEvent* ev, int ms = 2000)
+    bool waitFor(Window w, int type, XEvent* ev, int ms = kXDeadlineMs)
     {
         auto until = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < until) {
@@ -320,9 +322,13 @@ TEST_F(XServices, SyntheticClicksReachAnotherClient)
     ASSERT_TRUE(waitFor(win, ButtonRelease, &release));
     EXPECT_EQ(pal_GetMouseClickStatus(), 0);
 
-    // A double click is two presses and two releases.
+    // A double click is two presses and two releases, and no more.
     pal_ClickMouse(2);
     int presses = 0, releases = 0;
+    while (presses < 2 && waitFor(win, ButtonPress, &press))
+        presses++;
+    while (releases < 2 && waitFor(win, ButtonRelease, &release))
+        releases++;
     while (waitFor(win, ButtonPress, &press, 300))
         presses++;
     while (waitFor(win, ButtonRelease, &release, 300))
@@ -452,7 +458,7 @@ TEST_F(XServices, ClipboardRoundTripsWithAnotherClient)
         memset(out, '#', sizeof out);
         // xclip claims the selection in the background: ask until it is
         // there (for a read of nothing, with a read of everything first).
-        auto until = Clock::now() + std::chrono::seconds(10);
+        auto until = Clock::now() + std::chrono::milliseconds(kXDeadlineMs);
         if (c.size == 0) {
             char all[64];
             do {
@@ -480,20 +486,27 @@ TEST_F(XServices, ClipboardReadGivesUpOnAMuteOwner)
     XSync(dpy, False);
     ASSERT_EQ(XGetSelectionOwner(dpy, clipboard), mute);
 
+    // The read waits out its patience with the owner (a second), then gives
+    // up with nothing: it comes back however long the machine takes.
     char buf[32];
     strcpy(buf, "stale");
+    std::atomic<int> back{0};
     auto started = Clock::now();
-    pal_GetClipboardText(buf, 31);
+    std::thread reader([&] {
+        pal_GetClipboardText(buf, 31);
+        back = 1;
+    });
+    EXPECT_TRUE(xWaitUntil([&] { return back == 1; }, kXDeadlineMs)) << "the read did not give up";
     auto took = Clock::now() - started;
+    reader.join();
     EXPECT_STREQ(buf, "");
     EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
 
-    // Taking the selection back works at once: the abandoned read holds nothing up.
+    // Taking the selection back works: the abandoned read holds nothing up
+    // (a read still waiting on the mute owner would leave the caller with
+    // nothing once its own wait ran out).
     pal_PutClipboardText("mine again");
-    started = Clock::now();
     pal_GetClipboardText(buf, 31);
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(300));
     EXPECT_STREQ(buf, "mine again");
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/pal.h"
 #include "platform/pal_test.h"
+#include "support/xhelpers.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ int windowScreen(PalEvent* ev, char*)
         PalRect r = {20, 40, 360, 36};
         pal_MarkTextEditRect("Entry", &r, "", 99, 0xFFFFFF);
         pal_StartTextEdit("Entry");
-        pal_SetTimer(1, 20000, 0);  // never wait forever for the keys
+        pal_SetTimer(1, kXDeadlineMs, 0);  // never wait forever for the keys
         return PAL_REDRAW;
     }
     if (ev->code == PAL_EV_TABLEFT || (ev->code == PAL_EV_TIMER && ev->x == 1)) {
@@ -275,9 +276,13 @@ TEST_F(RealWindow, ControlVPastesWhatXclipPut)
 {
     WindowRun run = {"Field Paste Probe",
                      "xdotool type --delay 30 'start '; "
-                     "(printf 'from the clipboard' | timeout 10 xclip -quiet -selection clipboard "
-                     ">/dev/null 2>&1 &); sleep 0.3; "
-                     "xdotool key ctrl+v; sleep 0.5; xdotool key Tab",
+                     "(printf 'from the clipboard' | timeout 120 xclip -quiet -selection clipboard "
+                     ">/dev/null 2>&1 &); "
+                     // xclip owns the clipboard once it answers with the text
+                     "for i in $(seq 1 600); do "
+                     "  t=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); "
+                     "  [ \"$t\" = 'from the clipboard' ] && break; sleep 0.1; done; "
+                     "xdotool key ctrl+v; xdotool key Tab",
                      "", ""};
     runWindow(run);
     EXPECT_EQ(run.result, "start from the clipboard");
@@ -287,8 +292,8 @@ TEST_F(RealWindow, ControlCPutsTheSelectionWhereXclipReadsIt)
 {
     WindowRun run = {"Field Copy Probe",
                      "xdotool type --delay 30 'copy me'; xdotool key ctrl+a ctrl+c; "
-                     "for i in $(seq 1 30); do "
-                     "  t=$(timeout 2 xclip -o -selection clipboard 2>/dev/null); "
+                     "for i in $(seq 1 600); do "
+                     "  t=$(timeout 5 xclip -o -selection clipboard 2>/dev/null); "
                      "  [ \"$t\" = 'copy me' ] && break; sleep 0.1; done; "
                      "printf '%s' \"$t\"; xdotool key Tab",
                      "", ""};

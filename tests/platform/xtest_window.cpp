@@ -13,6 +13,7 @@
 
 #include "platform/pal.h"
 #include "platform/pal_internal.h"
+#include "platform/pal_test.h"
 #include "support/xhelpers.h"
 
 namespace {
@@ -33,6 +34,10 @@ std::atomic<int> gDriverDone{0};        // the timers stop: a loop that reads no
 std::atomic<int> gAlertReturned{-99}, gAlertShowingAfter{-1};
 PalRect gRect;
 std::atomic<int> gRectAsked{0};
+std::atomic<int> gTimerStopped{0};
+// The timers' clock while a test holds it (ms).
+std::atomic<int64_t> gFakeNowMs{0};
+int64_t fakeNow() { return gFakeNowMs.load(); }
 
 std::vector<Seen> seen() {
     std::lock_guard<std::mutex> lock(gLock);
@@ -65,6 +70,7 @@ int probeHandler(PalEvent* ev, char* name) {
         return 99;
     case STOP_TIMER:
         pal_DisableTimer(gInitTimer);
+        gTimerStopped = 1;
         break;
     case RAISE_ALERT:
         gAlertReturned = pal_Alert(0, "Test Alert", "Clicks and ticks wait for this alert.");
@@ -102,16 +108,18 @@ protected:
         gSlowTickMs = 0;
         gTicks = 0;
         gDriverDone = 0;
+        gTimerStopped = 0;
     }
+    void TearDown() override { pal_TimerSetClock(nullptr); }
 
     // Runs a window on this thread while drive() works the X server from
     // another; the window is left once drive() returns.
     int runWindow(int mode, int x, int y, int w, int h, const char* title,
                   const std::function<void(unsigned long)>& drive) {
         std::thread driver([&] {
-            ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, 5000));
+            ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
             unsigned long win = (unsigned long)gpal_WinID;
-            EXPECT_TRUE(xWaitViewable(win, 5000));
+            EXPECT_TRUE(xWaitViewable(win, kXDeadlineMs));
             drive(win);
             gDriverDone = 1;
             post(LEAVE);
@@ -130,7 +138,7 @@ protected:
     static PalRect askRect() {
         gRectAsked = 0;
         post(ASK_RECT);
-        EXPECT_TRUE(xWaitUntil([] { return gRectAsked == 1; }, 3000));
+        EXPECT_TRUE(xWaitUntil([] { return gRectAsked == 1; }, kXDeadlineMs));
         return gRect;
     }
 };
@@ -198,7 +206,9 @@ TEST_F(XWindow, ClicksOnAButtonCarryItsLabelAndContentPixels) {
         ASSERT_EQ(xdo("mousemove " + at(10, 150) + " click 1"), 0);
         ASSERT_EQ(xdo("mousemove " + at(150, 70) + " keydown ctrl click 1 keyup ctrl"), 0);
         ASSERT_EQ(xdo("mousemove " + at(51, 41) + " keydown alt click 1 keyup alt"), 0);
-        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({101, 121}).size() >= 4; }, 3000));
+        // Four presses and their releases.
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({101, 121, 102}).size() >= 8; }, kXDeadlineMs))
+            << seenWithCodes({101, 121, 102}).size();
         auto presses = seenWithCodes({101, 121, 102});
         ASSERT_EQ(presses.size(), 8u);
         struct {
@@ -228,10 +238,10 @@ TEST_F(XWindow, RightButtonIsASecondaryClickAndOtherButtonsNothing) {
         ASSERT_EQ(xdo("mousemove " + at(60, 50) + " click 2 click 4 click 5"), 0);
         // On a text field the right button edits, as a Control-click does.
         ASSERT_EQ(xdo("mousemove " + at(190, 125) + " click 3"), 0);
-        ASSERT_TRUE(xWaitUntil([] { return gpal_TextEditCurrSlot >= 0; }, 3000));
+        ASSERT_TRUE(xWaitUntil([] { return gpal_TextEditCurrSlot >= 0; }, kXDeadlineMs));
         ASSERT_EQ(xdo("key b"), 0);
         ASSERT_EQ(xdo("mousemove " + at(10, 150) + " click 1"), 0);
-        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 2; }, 3000));
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 2; }, kXDeadlineMs));
         auto got = seenWithCodes({101, 121, 102, 203});
         struct {
             int code, x, y;
@@ -259,12 +269,12 @@ TEST_F(XWindow, InputGetsThroughATimerThatKeepsTheScreenBusy) {
     runWindow(1, 100, 100, 300, 200, "Busy Timer - Vantorile", [&](unsigned long win) {
         XWinGeometry g = geometry(win);
         std::string button = std::to_string(g.x + 60) + " " + std::to_string(g.y + 50);
-        ASSERT_TRUE(xWaitUntil([] { return gTicks >= 3; }, 5000));
+        ASSERT_TRUE(xWaitUntil([] { return gTicks >= 3; }, kXDeadlineMs));
 
         // Counted once xdotool is done: the server holds the input by then.
         ASSERT_EQ(xdo("mousemove " + button + " click 1"), 0);
         int sent = gTicks;
-        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 1; }, 10000))
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 1; }, kXDeadlineMs))
             << "no click after " << gTicks - sent << " ticks";
         auto press = seenWithCodes({101});
         ASSERT_EQ(press.size(), 1u);
@@ -274,14 +284,14 @@ TEST_F(XWindow, InputGetsThroughATimerThatKeepsTheScreenBusy) {
 
         ASSERT_EQ(xdo("key x"), 0);
         sent = gTicks;
-        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({203}).size() >= 1; }, 10000))
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({203}).size() >= 1; }, kXDeadlineMs))
             << "no key after " << gTicks - sent << " ticks";
         EXPECT_LE(seenWithCodes({203})[0].ticksBefore - sent, 1);
         EXPECT_EQ(seenWithCodes({203})[0].ev.z, 88);
 
         // Ticks go on between the input, one at a time: no backlog.
         int before = gTicks;
-        EXPECT_TRUE(xWaitUntil([&] { return gTicks >= before + 3; }, 5000));
+        EXPECT_TRUE(xWaitUntil([&] { return gTicks >= before + 3; }, kXDeadlineMs));
     });
 }
 
@@ -311,7 +321,7 @@ TEST_F(XWindow, KeysArriveWithTheirCodes) {
         for (const auto& k : keys) args += std::string(" ") + k.key;
         ASSERT_EQ(xdo(args), 0);
         size_t n = sizeof keys / sizeof keys[0];
-        ASSERT_TRUE(xWaitUntil([&] { return seenWithCodes({203, 0}).size() >= n; }, 5000))
+        ASSERT_TRUE(xWaitUntil([&] { return seenWithCodes({203, 0}).size() >= n; }, kXDeadlineMs))
             << seenWithCodes({203, 0}).size();
         auto got = seenWithCodes({203, 0});
         ASSERT_EQ(got.size(), n);   // modifier keys alone give nothing
@@ -332,8 +342,12 @@ TEST_F(XWindow, TopRowsDragAFramelessWindowAndThePressFollows) {
         ASSERT_EQ(xdo("mousemove " + from + " mousedown 1 sleep 0.2 mousemove " + to +
                       " sleep 0.2 mouseup 1"),
                   0);
-        ASSERT_TRUE(xWaitUntil([] { return !seenWithCodes({101}).empty(); }, 3000));
-        XWinGeometry g1 = geometry(win);
+        ASSERT_TRUE(xWaitUntil([] { return !seenWithCodes({101}).empty(); }, kXDeadlineMs));
+        // The move was asked before the press was passed on; the server
+        // shows it once it has read the request.
+        XWinGeometry g1 = {0, 0, 0, 0};
+        xWaitUntil([&] { return xWindowGeometry(win, &g1) && g1.x == g0.x + 100 && g1.y == g0.y + 50; },
+                   kXDeadlineMs);
         EXPECT_EQ(g1.x, g0.x + 100);
         EXPECT_EQ(g1.y, g0.y + 50);
         auto press = seenWithCodes({101});
@@ -346,7 +360,7 @@ TEST_F(XWindow, TopRowsDragAFramelessWindowAndThePressFollows) {
                       std::to_string(g1.x + 160) + " " + std::to_string(g1.y + 90) +
                       " sleep 0.1 mouseup 1"),
                   0);
-        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 1; }, 3000));
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({102}).size() >= 1; }, kXDeadlineMs));
         XWinGeometry g2 = geometry(win);
         EXPECT_EQ(g2.x, g1.x);
         EXPECT_EQ(g2.y, g1.y);
@@ -357,21 +371,39 @@ TEST_F(XWindow, TopRowsDragAFramelessWindowAndThePressFollows) {
 }
 
 TEST_F(XWindow, TimersTickAtTheirIntervalAndStopWhenDisabled) {
+    // The timers run on a clock the test moves: a tick is due only when the
+    // clock says so, however slowly the loop runs.
+    gFakeNowMs = 1000;
+    pal_TimerSetClock(fakeNow);
     gInitTimer = 2;
     gInitTimerMs = 100;
     runWindow(1, 100, 100, 200, 100, "Timers - Vantorile", [&](unsigned long) {
-        size_t start = seenWithCodes({32}).size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        size_t ticks = seenWithCodes({32}).size() - start;
-        EXPECT_GE(ticks, 8u);
-        EXPECT_LE(ticks, 11u);
+        const size_t start = seenWithCodes({32}).size();
+        EXPECT_EQ(start, 0u) << "a tick before its interval";
+        for (size_t k = 1; k <= 10; k++) {
+            // A millisecond short of the interval: not yet.
+            gFakeNowMs += 99;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_EQ(seenWithCodes({32}).size(), start + k - 1) << "tick " << k << " came early";
+            gFakeNowMs += 1;
+            ASSERT_TRUE(xWaitUntil([&] { return seenWithCodes({32}).size() >= start + k; }, kXDeadlineMs))
+                << "tick " << k << " did not come";
+            EXPECT_EQ(seenWithCodes({32}).size(), start + k) << "one tick per interval";
+        }
+        // A loop held up for several intervals owes one tick, not a burst.
+        gFakeNowMs += 350;
+        ASSERT_TRUE(xWaitUntil([&] { return seenWithCodes({32}).size() >= start + 11; }, kXDeadlineMs));
+        gFakeNowMs += 49;   // 2399: the next tick is due at 2400
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(seenWithCodes({32}).size(), start + 11);
         for (const Seen& s : seenWithCodes({32})) {
             EXPECT_EQ(s.ev.x, 2);
             EXPECT_EQ(s.ev.y, 0);
         }
         post(STOP_TIMER);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(xWaitUntil([] { return gTimerStopped == 1; }, kXDeadlineMs));
         size_t stopped = seenWithCodes({32}).size();
+        gFakeNowMs += 1000;
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         EXPECT_EQ(seenWithCodes({32}).size(), stopped);
     });
@@ -383,13 +415,14 @@ TEST_F(XWindow, ModeZeroAlertDropsClicksAndTicksUntilAnswered) {
     runWindow(1, 100, 100, 300, 200, "Alerting - Vantorile", [&](unsigned long win) {
         XWinGeometry g = geometry(win);
         std::string button = std::to_string(g.x + 60) + " " + std::to_string(g.y + 50);
-        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({32}).size() >= 2; }, 3000));
+        ASSERT_TRUE(xWaitUntil([] { return seenWithCodes({32}).size() >= 2; }, kXDeadlineMs));
         post(RAISE_ALERT);
-        unsigned long alert = xWaitForWindowNamed("Test Alert", 5000);
+        unsigned long alert = xWaitForWindowNamed("Test Alert", kXDeadlineMs);
         ASSERT_NE(alert, 0u);
+        // The handler is back from pal_Alert: from here on the loop holds input.
+        ASSERT_TRUE(xWaitUntil([] { return gAlertShowingAfter != -1; }, kXDeadlineMs));
         EXPECT_EQ(gAlertReturned, 0);       // returned at once, on its own thread
         EXPECT_EQ(gAlertShowingAfter, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         size_t before = seen().size();
         ASSERT_EQ(xdo("mousemove " + button + " click 1"), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -399,11 +432,11 @@ TEST_F(XWindow, ModeZeroAlertDropsClicksAndTicksUntilAnswered) {
         // The alert goes on the press; xdotool's release then finds no
         // window and fails, which is expected.
         xRun("xdotool key --window " + std::to_string(alert) + " Return 2>/dev/null");
-        ASSERT_TRUE(xWaitUntil([] { return gpal_AlertShowing == 0; }, 3000));
+        ASSERT_TRUE(xWaitUntil([] { return gpal_AlertShowing == 0; }, kXDeadlineMs));
         size_t after = seenWithCodes({32}).size();
-        EXPECT_TRUE(xWaitUntil([&] { return seenWithCodes({32}).size() > after; }, 2000));
+        EXPECT_TRUE(xWaitUntil([&] { return seenWithCodes({32}).size() > after; }, kXDeadlineMs));
         ASSERT_EQ(xdo("mousemove " + button + " click 1"), 0);
-        EXPECT_TRUE(xWaitUntil([] { return !seenWithCodes({101}).empty(); }, 3000));
+        ASSERT_TRUE(xWaitUntil([] { return !seenWithCodes({101}).empty(); }, kXDeadlineMs));
         EXPECT_EQ(seenWithCodes({101})[0].name, "Press Me");
     });
 }
@@ -413,8 +446,8 @@ TEST_F(XWindow, CloseBoxEndsTheProgram) {
     EXPECT_EXIT(
         {
             std::thread([] {
-                xWaitUntil([] { return gpal_WinID != 0; }, 5000);
-                xWaitViewable((unsigned long)gpal_WinID, 5000);
+                xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs);
+                xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs);
                 xSendDeleteWindow((unsigned long)gpal_WinID);
             }).detach();
             pal_RunWindow(1, 100, 100, 200, 100, "Closing - Vantorile", probeHandler);

@@ -119,7 +119,7 @@ TEST_F(Splash, LoadsTheWholeFileThenShowsPictureAndButtons) {
     EXPECT_EQ(gpal_TimerStat[1][0], 2);
     EXPECT_EQ(gpal_TimerStat[1][1], 200);
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (gBaseTimestamp != 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(gBaseTimestamp.load(), 1) << "the whole-file read finished";

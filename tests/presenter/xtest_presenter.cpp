@@ -46,7 +46,7 @@ TEST_F(PresenterX, SplashPresentClickAndQuit) {
     xdo("windowfocus --sync " + std::to_string(show));
     xdo("key Escape");
     int status = -1;
-    ASSERT_TRUE(exited(&status, 15000)) << "Escape ends the presenter" << diagnostics();
+    ASSERT_TRUE(exited(&status, kXDeadlineMs)) << "Escape ends the presenter" << diagnostics();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(dir + "/alerts.log") && fs::file_size(dir + "/alerts.log") > 0)
         << diagnostics();

@@ -80,7 +80,7 @@ TEST_F(PresenterLayouts, KeyStepsFollowTheLettersOnAFrenchKeyboard) {
 
     xdo("key Escape");
     int status = -1;
-    ASSERT_TRUE(exited(&status, 15000)) << "Escape ends the presenter" << diagnostics();
+    ASSERT_TRUE(exited(&status, kXDeadlineMs)) << "Escape ends the presenter" << diagnostics();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -49,7 +49,7 @@ const int kStillX = 360, kStillY = 20, kStillW = 140, kStillH = 100;
 
 const char kDemoName[] = "Road Walk";
 const char kHomeTitle[] = "Vantorile (v162)";
-const int kStepMs = 20000;   // any one step; a slow machine under sanitizers
+const int kStepMs = kXDeadlineMs;   // any one step; a slow machine under sanitizers
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -23,7 +23,7 @@
 #include "support/xhelpers.h"
 
 // Generous: a slow machine under sanitizers.
-const int kEditorXDeadlineMs = 30000;
+const int kEditorXDeadlineMs = kXDeadlineMs;
 
 // The whole screen as the X server shows it (B, G, R per pixel).
 struct ScreenGrab {

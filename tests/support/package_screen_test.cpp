@@ -26,7 +26,7 @@ void PackageScreenTest::SetUp()
 
 void PackageScreenTest::TearDown()
 {
-    screenWaitFor([] { return gPackageWorkerRunning == 0; }, 60000);
+    screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs);
     pal_TestDetach();
     pal_DisableAllTimers();
 }

@@ -145,7 +145,7 @@ bool PresenterXTest::waitWindow(int w, int h, unsigned long* id, XWinGeometry* g
             *id = xWaitForWindowNamed(kTitle, 20);
             return *id && xWindowGeometry(*id, g) && g->width == w && g->height == h;
         },
-        15000);
+        kXDeadlineMs);
 }
 
 bool PresenterXTest::openPresentation(unsigned long* show, XWinGeometry* g) {
@@ -160,7 +160,7 @@ bool PresenterXTest::openPresentation(unsigned long* show, XWinGeometry* g) {
     const uint32_t corner = ((uint32_t)px[2] << 16) | (px[1] << 8) | px[0];
     Shot shot;
     if (!xWaitUntil([&] { return presentXScreenshot(&shot) && shot.at(g->x + 5, g->y + 5) == corner; },
-                    15000)) {
+                    kXDeadlineMs)) {
         ADD_FAILURE() << "no splash picture";
         return false;
     }
@@ -196,7 +196,7 @@ bool PresenterXTest::waitFrame(const WrittenDemo& demo, const XWinGeometry& g, i
             last = frameOff(shot, g, demo, f);
             return last == 0;
         },
-        15000);
+        kXDeadlineMs);
     if (off) *off = last;
     return shown;
 }

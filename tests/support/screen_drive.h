@@ -5,7 +5,7 @@
 //   pal_TestAttachHandler(900, 600, someHandler);
 //   screenPress(440, 460);                       // press and release
 //   screenType(720, 70, "My Demo");              // replaces the field's text
-//   screenWaitFor([] { return done; }, 30000);
+//   screenWaitFor([] { return done; }, kScreenDeadlineMs);
 #pragma once
 
 #include <functional>
@@ -40,6 +40,10 @@ std::string screenHit(int x, int y);
 // lands at the end), deletes up to 120 characters, types text (letters,
 // digits, blanks, '.', '-', '\'') and clicks outside at (2, 2).
 void screenType(int x, int y, const std::string& text);
+// A deadline for waiting on a worker thread: generous, for a sanitizer
+// build on a few cores beside other work. Only a hang reaches it.
+const int kScreenDeadlineMs = 60000;
+
 // Polls cond every 5 ms for at most ms milliseconds.
 bool screenWaitFor(const std::function<bool()>& cond, int ms);
 // Ticks timer 1 until h is the current handler (or the time is up).

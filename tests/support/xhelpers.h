@@ -21,6 +21,10 @@ int xdo(const std::string& args);
 // Runs a shell command and returns what it printed.
 std::string xRun(const std::string& command);
 
+// A deadline for waiting on another process or the X server: generous, for
+// a sanitizer build on a few cores beside other work. Only a hang reaches it.
+const int kXDeadlineMs = 60000;
+
 // Polls cond every 10 ms for at most ms milliseconds.
 bool xWaitUntil(const std::function<bool()>& cond, int ms);
 

@@ -67,7 +67,7 @@ protected:
         gVTPonlyFlag = 1;
         // The init event starts the worker; wait for it before looking.
         pal_TestAttachHandler(700, 250, unwrapHandler);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!gUnwrapFinished && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(gUnwrapFinished.load(), 1);

@@ -129,14 +129,15 @@ protected:
     // where the progress screen has the dark background.
     unsigned long waitFinalScreen(XWinGeometry* g)
     {
-        unsigned long win = xWaitForWindowNamed(kTitle, 15000);
+        unsigned long win = xWaitForWindowNamed(kTitle, kXDeadlineMs);
         EXPECT_NE(win, 0ul) << "no window titled " << kTitle << "; console: " << readText(dir + "/console.txt");
         if (win == 0) return 0;
-        EXPECT_TRUE(xWaitViewable(win, 5000));
-        EXPECT_TRUE(xWindowGeometry(win, g));
-        EXPECT_EQ(g->width, 700);
-        EXPECT_EQ(g->height, 250);
-        bool final = xWaitUntil([&] { return ((windowPixel(*g, 350, 232) >> 16) & 0xFF) > 150; }, 20000);
+        EXPECT_TRUE(xWaitViewable(win, kXDeadlineMs));
+        EXPECT_TRUE(xWaitUntil([&] { return xWindowGeometry(win, g) && g->width == 700 && g->height == 250; },
+                               kXDeadlineMs))
+            << g->width << "x" << g->height;
+        bool final =
+            xWaitUntil([&] { return ((windowPixel(*g, 350, 232) >> 16) & 0xFF) > 150; }, kXDeadlineMs);
         EXPECT_TRUE(final) << "the final screen never came";
         return final ? win : 0;
     }
@@ -158,7 +159,7 @@ TEST_F(UnwrapX, BundleThenOk)
     EXPECT_EQ(readText(dir + "/console.txt"), kStartLine);
 
     xdo("mousemove --sync " + std::to_string(g.x + 350) + " " + std::to_string(g.y + 232) + " click 1");
-    EXPECT_EQ(waitExit(10000), 0);
+    EXPECT_EQ(waitExit(kXDeadlineMs), 0);
     EXPECT_EQ(readText(dir + "/console.txt"), kStartLine + kLastLine);
     EXPECT_TRUE(pkgTestAlerts().empty());
 }
@@ -174,7 +175,7 @@ TEST_F(UnwrapX, PackageOnlyThenCloseBox)
     EXPECT_FALSE(pkgTestExists(home + "Trip Demo.app"));
 
     xSendDeleteWindow(win);
-    EXPECT_EQ(waitExit(10000), 0);
+    EXPECT_EQ(waitExit(kXDeadlineMs), 0);
     EXPECT_EQ(readText(dir + "/console.txt"), kStartLine + kLastLine);
     EXPECT_TRUE(pkgTestAlerts().empty());
 }
@@ -188,7 +189,7 @@ TEST_F(UnwrapX, DamagedPayloadEndsWithItsAlert)
     file[(size_t)at + WRAP_HEAD_LEN + headAndLines + (size_t)gCropSize[2] * 3] = 0x7F;
     pkgTestWrite(exe, file);
     start(false);
-    EXPECT_EQ(waitExit(15000), 0);
+    EXPECT_EQ(waitExit(kXDeadlineMs), 0);
     std::vector<std::string> alerts = pkgTestAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Bad File Format\tUnwrap Error 018");

@@ -247,7 +247,7 @@ TEST_F(WineTest, ServicesPassTheirChecks)
     std::string out = gWork + "/services.txt";
     WineRun run;
     ASSERT_TRUE(run.start("wtest_services.exe", {windowsPath(gWork)}, out));
-    ASSERT_TRUE(run.wait(90000)) << "the services program did not end";
+    ASSERT_TRUE(run.wait(5 * kXDeadlineMs)) << "the services program did not end";
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
@@ -260,28 +260,29 @@ TEST_F(WineTest, TitledWindowTakesInputTimersAndCloses)
     std::string out = gWork + "/loop.txt";
     WineRun run;
     ASSERT_TRUE(run.start("wtest_window.exe", {windowsPath(out), "loop"}, gWork + "/loop.log"));
-    std::string ready = waitLine(out, "READY", 30000);
+    std::string ready = waitLine(out, "READY", kXDeadlineMs);
     ASSERT_FALSE(ready.empty()) << "no window";
     int cx, cy;
     ASSERT_EQ(sscanf(ready.c_str(), "READY %d %d", &cx, &cy), 2);
 
     // Timers: the one-tick timer ticks once, the repeating one until disabled.
-    ASSERT_FALSE(waitLine(out, "T2 5", 5000).empty());
-    ASSERT_FALSE(waitLine(out, "EV 32 1 ", 5000).empty());
+    ASSERT_FALSE(waitLine(out, "T2 5", kXDeadlineMs).empty());
+    ASSERT_FALSE(waitLine(out, "EV 32 1 ", kXDeadlineMs).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(countPrefix(out, "EV 32 1 "), 1);
     EXPECT_FALSE(hasLine(out, "T2 6"));
 
     // Buffer 0 reached the window.
+    xWaitUntil([&] { return screenPixel(cx + 10, cy + 10) == 0xFF0000; }, kXDeadlineMs);
     EXPECT_EQ(screenPixel(cx + 10, cy + 10), 0xFF0000);
     EXPECT_EQ(screenPixel(cx + 300, cy + 190), 0x0000FF);
 
     // A press on the clickable rectangle carries its name; the right button
     // is the secondary click.
     xdo("mousemove " + at(cx + 50, cy + 50) + " click 1");
-    EXPECT_FALSE(waitLine(out, "EV 101 50 50 0 Red", 5000).empty());
+    EXPECT_FALSE(waitLine(out, "EV 101 50 50 0 Red", kXDeadlineMs).empty());
     xdo("mousemove " + at(cx + 200, cy + 50) + " click 3");
-    EXPECT_FALSE(waitLine(out, "EV 121 200 50 0 -", 5000).empty());
+    EXPECT_FALSE(waitLine(out, "EV 121 200 50 0 -", kXDeadlineMs).empty());
 
     struct KeyCase {
         const char* keys;
@@ -296,7 +297,7 @@ TEST_F(WineTest, TitledWindowTakesInputTimersAndCloses)
     };
     for (const KeyCase& k : keys) {
         xdo(std::string("key ") + k.keys);
-        EXPECT_FALSE(waitLine(out, k.line, 5000).empty()) << k.keys;
+        EXPECT_FALSE(waitLine(out, k.line, kXDeadlineMs).empty()) << k.keys;
     }
 
     // Typing goes to the field being edited (End types nothing there), copy
@@ -304,11 +305,11 @@ TEST_F(WineTest, TitledWindowTakesInputTimersAndCloses)
     // the first without its cursor; Tab ends editing silently.
     xdo("mousemove " + at(cx + 30, cy + 145) + " click 1 key x ctrl+a ctrl+c Right End");
     xdo("mousemove " + at(cx + 180, cy + 145) + " click 1");
-    EXPECT_FALSE(waitLine(out, "F1CURSOR 0", 5000).empty())
+    EXPECT_FALSE(waitLine(out, "F1CURSOR 0", kXDeadlineMs).empty())
         << waitLine(out, "F1CURSOR", 100);
     xdo("key ctrl+v Tab b f");
-    EXPECT_FALSE(waitLine(out, "EV 203 98 0 66 -", 5000).empty());
-    EXPECT_FALSE(waitLine(out, "FIELDS", 5000).empty());
+    EXPECT_FALSE(waitLine(out, "EV 203 98 0 66 -", kXDeadlineMs).empty());
+    EXPECT_FALSE(waitLine(out, "FIELDS", kXDeadlineMs).empty());
     EXPECT_TRUE(hasLine(out, "FIELDS [x] [x]")) << waitLine(out, "FIELDS", 100);
     EXPECT_EQ(countPrefix(out, "EV 209"), 0);
     EXPECT_EQ(countPrefix(out, "EV 203 0 0 9"), 0);
@@ -316,16 +317,16 @@ TEST_F(WineTest, TitledWindowTakesInputTimersAndCloses)
     // Synthetic input: the cursor moved onto the window and a double click
     // (two presses, each held 70 ms).
     xdo("key s");
-    std::string clicked = waitLine(out, "CLICK2 ", 5000);
+    std::string clicked = waitLine(out, "CLICK2 ", kXDeadlineMs);
     ASSERT_FALSE(clicked.empty());
     EXPECT_GE(atoi(clicked.c_str() + 7), 140);
-    xWaitUntil([&] { return countPrefix(out, "EV 101 250 100 ") == 2; }, 3000);
+    xWaitUntil([&] { return countPrefix(out, "EV 101 250 100 ") == 2; }, kXDeadlineMs);
     EXPECT_EQ(countPrefix(out, "EV 101 250 100 "), 2);
 
     // Alt+F4 reaches the screen as -1 and ends the program.
     xdo("key alt+F4");
-    EXPECT_FALSE(waitLine(out, "EV -1 ", 5000).empty());
-    ASSERT_TRUE(run.wait(10000));
+    EXPECT_FALSE(waitLine(out, "EV -1 ", kXDeadlineMs).empty());
+    ASSERT_TRUE(run.wait(kXDeadlineMs));
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(hasLine(out, "RETURNED"));
 }
@@ -335,15 +336,15 @@ TEST_F(WineTest, FramelessWindowDragsByItsTopRowsAndHasCutCorners)
     std::string out = gWork + "/drag.txt";
     WineRun run;
     ASSERT_TRUE(run.start("wtest_window.exe", {windowsPath(out), "drag"}, gWork + "/drag.log"));
-    std::string ready = waitLine(out, "READY", 30000);
+    std::string ready = waitLine(out, "READY", kXDeadlineMs);
     ASSERT_FALSE(ready.empty()) << "no window";
     int cx, cy;
     ASSERT_EQ(sscanf(ready.c_str(), "READY %d %d", &cx, &cy), 2);
-    unsigned long window = xWaitForWindowNamed("Drag - Vantorile", 5000);
+    unsigned long window = xWaitForWindowNamed("Drag - Vantorile", kXDeadlineMs);
     ASSERT_NE(window, 0ul);
 
     const int green = 0x00AA00;
-    xWaitUntil([&] { return screenPixel(cx + 150, cy + 100) == green; }, 3000);
+    xWaitUntil([&] { return screenPixel(cx + 150, cy + 100) == green; }, kXDeadlineMs);
     EXPECT_NE(screenPixel(cx, cy), green);             // top corners cut
     EXPECT_NE(screenPixel(cx + 299, cy), green);
     EXPECT_EQ(screenPixel(cx + 8, cy + 8), green);
@@ -358,9 +359,9 @@ TEST_F(WineTest, FramelessWindowDragsByItsTopRowsAndHasCutCorners)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     xdo("mouseup 1");
-    EXPECT_FALSE(waitLine(out, "EV 101 150 30 ", 5000).empty());
+    EXPECT_FALSE(waitLine(out, "EV 101 150 30 ", kXDeadlineMs).empty());
     xdo("key r");
-    std::string moved = waitLine(out, "RECT", 5000);
+    std::string moved = waitLine(out, "RECT", kXDeadlineMs);
     EXPECT_EQ(moved, "RECT " + at(cx + 50, cy + 40) + " 300 200");
 
     // Row 31 is an ordinary press: the window stays.
@@ -370,18 +371,18 @@ TEST_F(WineTest, FramelessWindowDragsByItsTopRowsAndHasCutCorners)
     xdo("mousemove " + at(nx + 170, ny + 51));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     xdo("mouseup 1");
-    EXPECT_FALSE(waitLine(out, "EV 101 150 31 ", 5000).empty());
-    EXPECT_FALSE(waitLine(out, "EV 102 170 51 ", 5000).empty());
+    EXPECT_FALSE(waitLine(out, "EV 101 150 31 ", kXDeadlineMs).empty());
+    EXPECT_FALSE(waitLine(out, "EV 102 170 51 ", kXDeadlineMs).empty());
     xdo("key r");
-    xWaitUntil([&] { return countPrefix(out, "RECT") == 2; }, 5000);
+    xWaitUntil([&] { return countPrefix(out, "RECT") == 2; }, kXDeadlineMs);
     std::vector<std::string> lines = readLines(out);
     EXPECT_EQ(lines.back(), "RECT " + at(nx, ny) + " 300 200");
 
     // A close request sent by another program reaches the screen as -1 and
     // ends the program.
     xdo("key c");
-    EXPECT_FALSE(waitLine(out, "EV -1 ", 5000).empty());
-    ASSERT_TRUE(run.wait(10000));
+    EXPECT_FALSE(waitLine(out, "EV -1 ", kXDeadlineMs).empty());
+    ASSERT_TRUE(run.wait(kXDeadlineMs));
     EXPECT_EQ(run.status, 0);
 }
 
@@ -391,18 +392,18 @@ TEST_F(WineTest, AlertHoldsWindowInputButNotACloseRequest)
     WineRun run;
     run.logAlerts = false;
     ASSERT_TRUE(run.start("wtest_window.exe", {windowsPath(out), "alert"}, gWork + "/alert.log"));
-    std::string ready = waitLine(out, "READY", 30000);
+    std::string ready = waitLine(out, "READY", kXDeadlineMs);
     ASSERT_FALSE(ready.empty()) << "no window";
     int cx, cy;
     ASSERT_EQ(sscanf(ready.c_str(), "READY %d %d", &cx, &cy), 2);
-    unsigned long window = xWaitForWindowNamed("Alert - Vantorile", 5000);
+    unsigned long window = xWaitForWindowNamed("Alert - Vantorile", kXDeadlineMs);
     ASSERT_NE(window, 0ul);
-    ASSERT_FALSE(waitLine(out, "T2 3", 5000).empty());
+    ASSERT_FALSE(waitLine(out, "T2 3", kXDeadlineMs).empty());
 
     // A mode-0 alert returns at once and holds clicks and ticks while it shows.
     xdo("mousemove " + at(cx + 40, cy + 40) + " click 1 key a");
-    ASSERT_FALSE(waitLine(out, "ALERT 0 1", 5000).empty());
-    unsigned long box = xWaitForWindowNamed("Wait - Vantorile", 10000);
+    ASSERT_FALSE(waitLine(out, "ALERT 0 1", kXDeadlineMs).empty());
+    unsigned long box = xWaitForWindowNamed("Wait - Vantorile", kXDeadlineMs);
     ASSERT_NE(box, 0ul) << "no message box";
     size_t held = readLines(out).size();
     xdo("mousemove " + at(cx + 60, cy + 60) + " click 1");
@@ -413,24 +414,27 @@ TEST_F(WineTest, AlertHoldsWindowInputButNotACloseRequest)
     // reach the screen again.
     XWinGeometry g;
     ASSERT_TRUE(xWindowGeometry(box, &g));
-    for (int up = 14; up <= 34 && xWaitForWindowNamed("Wait - Vantorile", 1) != 0; up += 4) {
+    // The button is looked for upwards; a press that missed it does nothing,
+    // one that met it closes the box in its own time.
+    auto boxGone = [] { return xWaitForWindowNamed("Wait - Vantorile", 1) == 0; };
+    for (int up = 14; up <= 34 && !boxGone(); up += 4) {
         xdo("mousemove " + at(g.x + g.width / 2, g.y + g.height - up) + " click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        xWaitUntil(boxGone, 2000);
     }
-    ASSERT_EQ(xWaitForWindowNamed("Wait - Vantorile", 1), 0ul) << "the alert did not close";
+    ASSERT_TRUE(xWaitUntil(boxGone, kXDeadlineMs)) << "the alert did not close";
     xdo("mousemove " + at(cx + 70, cy + 70) + " click 1");
-    EXPECT_FALSE(waitLine(out, "EV 101 70 70 ", 5000).empty());
-    xWaitUntil([&] { return readLines(out).size() > held + 3; }, 3000);
+    EXPECT_FALSE(waitLine(out, "EV 101 70 70 ", kXDeadlineMs).empty());
+    xWaitUntil([&] { return readLines(out).size() > held + 3; }, kXDeadlineMs);
     EXPECT_GT(readLines(out).size(), held + 3);
 
     // A close request is handled while an alert holds the window.
     xdo("key a");
-    xWaitUntil([&] { return countPrefix(out, "ALERT 0 1") == 2; }, 5000);
+    xWaitUntil([&] { return countPrefix(out, "ALERT 0 1") == 2; }, kXDeadlineMs);
     ASSERT_EQ(countPrefix(out, "ALERT 0 1"), 2);
-    ASSERT_NE(xWaitForWindowNamed("Wait - Vantorile", 10000), 0ul);
+    ASSERT_NE(xWaitForWindowNamed("Wait - Vantorile", kXDeadlineMs), 0ul);
     xSendDeleteWindow(window);
-    EXPECT_FALSE(waitLine(out, "EV -1 ", 5000).empty());
-    ASSERT_TRUE(run.wait(10000));
+    EXPECT_FALSE(waitLine(out, "EV -1 ", kXDeadlineMs).empty());
+    ASSERT_TRUE(run.wait(kXDeadlineMs));
     EXPECT_EQ(run.status, 0);
 }
 
@@ -457,15 +461,15 @@ TEST_F(WineTest, WrappedFileUnwrapsIntoAPresenterThatOpens)
     {
         WineRun unwrap;
         ASSERT_TRUE(unwrap.start(wrapped, {}, gWork + "/unwrap.log"));
-        unsigned long win = xWaitForWindowNamed("Building 'Trip Demo' - Vantorile", 30000);
+        unsigned long win = xWaitForWindowNamed("Building 'Trip Demo' - Vantorile", kXDeadlineMs);
         ASSERT_NE(win, 0ul);
         XWinGeometry g;
         ASSERT_TRUE(xWindowGeometry(win, &g));
         EXPECT_TRUE(xWaitUntil(
-            [&] { return ((screenPixel(g.x + 324, g.y + 238) >> 16) & 0xFF) > 150; }, 30000))
+            [&] { return ((screenPixel(g.x + 324, g.y + 238) >> 16) & 0xFF) > 150; }, kXDeadlineMs))
             << "the final screen never came";
         xdo("mousemove " + at(g.x + 350, g.y + 232) + " click 1");
-        ASSERT_TRUE(unwrap.wait(15000));
+        ASSERT_TRUE(unwrap.wait(kXDeadlineMs));
         EXPECT_EQ(unwrap.status, 0);
     }
     const std::string presenter = home + "Trip Demo.exe";
@@ -476,10 +480,10 @@ TEST_F(WineTest, WrappedFileUnwrapsIntoAPresenterThatOpens)
     // The presenter finds its package and opens its splash window.
     WineRun present;
     ASSERT_TRUE(present.start(presenter, {}, gWork + "/present.log"));
-    unsigned long splash = xWaitForWindowNamed("Trip Demo - Vantorile Presenter", 30000);
+    unsigned long splash = xWaitForWindowNamed("Trip Demo - Vantorile Presenter", kXDeadlineMs);
     ASSERT_NE(splash, 0ul) << "no presenter window";
     xSendDeleteWindow(splash);
-    ASSERT_TRUE(present.wait(15000));
+    ASSERT_TRUE(present.wait(kXDeadlineMs));
     EXPECT_EQ(present.status, 0);
     std::ifstream alerts(gWork + "/alerts.txt");
     std::stringstream text;

@@ -2,11 +2,10 @@
 // shows; then the frame one past the fourth full record (at most the middle
 // frame) is shown cut to the crop on a checkerboard, with the buttons that
 // accept the crop, change it, quit or explain it.
-#include <chrono>
-#include <thread>
 
 #include "abstract_fixture.h"
 #include "platform/pal_test.h"
+#include "support/screen_drive.h"
 
 using namespace abstractfix;
 
@@ -20,9 +19,7 @@ protected:
         AbstractTest::TearDown();
     }
     static bool waitForWorker() {
-        for (int k = 0; k < 2000 && gProgressDecaPercent.load() != 1000; k++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return gProgressDecaPercent.load() == 1000;
+        return screenWaitFor([] { return gProgressDecaPercent.load() == 1000; }, kScreenDeadlineMs);
     }
     // Opens screen 30 on the recording and lets the worker finish.
     int open(int W, int H, const std::vector<RecGenStep>& steps) {

@@ -194,6 +194,25 @@ TEST_F(CaptureScreens, CaptureRunsPauseAndCaptureMoreIntoOneRecording) {
     EXPECT_EQ(pal_TestLastEvent().code, 30);
 }
 
+TEST_F(CaptureScreens, AbstractWaitsForTheWorkersOfTheRun) {
+    startCapture();
+    tick(200);
+    ASSERT_TRUE(waitFor([this] { return recordCount() == 1; }));
+    pauseAndWait();
+    gCaptureThreadsRunning.fetch_add(1);   // a grabber still writing its last record
+    EXPECT_EQ(press(200, 100), 1);         // "Abstract Demo..."
+    EXPECT_EQ(gpal_TimerStat[3][0], 1);    // asked again a tick later
+    for (int k = 0; k < 3; k++) {
+        tick(200);
+        EXPECT_EQ(pal_TestLastEvent().code, PAL_EV_TIMER) << "left while the grabber writes";
+        EXPECT_NE(gpal_WinID, 0);
+    }
+    gCaptureThreadsRunning.fetch_sub(1);
+    tick(200);
+    EXPECT_EQ(pal_TestLastEvent().code, 30);
+    EXPECT_EQ(gpal_WinID, 0);
+}
+
 TEST_F(CaptureScreens, StartOverLeadsBackToThePrompt) {
     startCapture();
     tick(200);

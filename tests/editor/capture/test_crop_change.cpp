@@ -2,7 +2,6 @@
 // confirmation, the drag over the whole captured screen and the corner
 // fine-tune, driven by events; every way out goes back to the abstraction
 // screen, which loads the frames again with the crop chosen here.
-#include <chrono>
 #include <thread>
 
 #include "abstract_fixture.h"
@@ -46,9 +45,7 @@ protected:
     }
 
     static bool waitForWorker() {
-        for (int k = 0; k < 4000 && gProgressDecaPercent.load() != 1000; k++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return gProgressDecaPercent.load() == 1000;
+        return screenWaitFor([] { return gProgressDecaPercent.load() == 1000; }, kScreenDeadlineMs);
     }
     // Screen 30 with its worker done and the preview drawn.
     bool openPreview() {
@@ -200,7 +197,7 @@ TEST_F(CropChange, DragScreenButtonsChooseWhatTheAbstractionDoes) {
     WorkersHeld held;
     ASSERT_EQ(press("Reset"), 1);
     EXPECT_EQ(gFrameSize[0], -1);
-    EXPECT_TRUE(screenWaitFor([] { return pal_TestHeldWorkers() == 1; }, 20000));
+    EXPECT_TRUE(screenWaitFor([] { return pal_TestHeldWorkers() == 1; }, kScreenDeadlineMs));
     held.release();
     ASSERT_TRUE(afterWorker());
     EXPECT_EQ(crop(), std::vector<int>(kGuess, kGuess + 4));

@@ -709,7 +709,7 @@ int worldGrab(unsigned char* dst, const int size[2]) {
     dst[(size_t)(w.grabs % (size[0] * size[1])) * 3] ^= 0x5A;
     w.grabs++;
     w.changed.notify_all();
-    if (!w.changed.wait_for(g, std::chrono::seconds(30), [&] { return w.taken == w.reported.size(); }))
+    if (!w.changed.wait_for(g, std::chrono::seconds(60), [&] { return w.taken == w.reported.size(); }))
         w.gateTimedOut = true;
     return 1;
 }
@@ -835,7 +835,7 @@ int threadGrab(unsigned char* dst, const int size[2]) {
     if (k % 20 != 19 || w.presses == 4) return 1;
     std::unique_lock<std::mutex> g(w.lock);
     if (!w.reports &&
-        !w.changed.wait_for(g, std::chrono::seconds(30), [&] { return w.looks > 0; }))
+        !w.changed.wait_for(g, std::chrono::seconds(60), [&] { return w.looks > 0; }))
         w.gateTimedOut = true;
     w.looks = 0;
     w.buttons ^= 1;

@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         // The workers must be done before the next test rewrites the tables.
-        screenWaitFor([] { return gProgressDecaPercent >= 1000; }, 60000);
+        screenWaitFor([] { return gProgressDecaPercent >= 1000; }, kScreenDeadlineMs);
         pal_TestDetach();
         pal_DisableAllTimers();
     }
@@ -103,7 +103,7 @@ TEST_F(NameScreen, OkAfterTheAbstractionCreatesTheDemoAtOnce)
     loadCapture(12);
     pal_TestAttachHandler(900, 600, abstractScreenHandler2);
     EXPECT_EQ(screenHit(700, 248), "OK");
-    ASSERT_TRUE(screenWaitFor([] { return gProgressDecaPercent >= 1000; }, 60000));
+    ASSERT_TRUE(screenWaitFor([] { return gProgressDecaPercent >= 1000; }, kScreenDeadlineMs));
     screenTick();
     EXPECT_EQ(gpal_TimerStat[1][0], 0) << "the timer stops with the abstraction";
     EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2) << "no name yet";
@@ -111,7 +111,7 @@ TEST_F(NameScreen, OkAfterTheAbstractionCreatesTheDemoAtOnce)
     screenType(670, 245, "  New Demo ");
     screenPress(700, 248);
     EXPECT_EQ(gpal_CurrentEventHandler, popDemoFilesHandler);
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     expectCreated("New Demo");
     EXPECT_TRUE(pkgTestAlerts().empty());
 }
@@ -129,7 +129,7 @@ TEST_F(NameScreen, OkWhileTheAbstractionRunsWaitsForIt)
     EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2) << "waits for the abstraction";
     EXPECT_STREQ(gCurrDemoName, "Early");
     held.release();
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 60000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     expectCreated("Early");
 }
 

@@ -26,6 +26,7 @@
 
 #include "engine/recording.h"
 #include "support/demo_writer.h"
+#include "support/editor_x.h"
 #include "support/xhelpers.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +177,15 @@ protected:
         XDestroyImage(im);
         return ((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0;
     }
+    // How many threads the editor runs now (0 when it cannot be read).
+    int threadCount() {
+        int n = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it("/proc/" + std::to_string(editor) + "/task", ec), end; !ec && it != end;
+             it.increment(ec))
+            n++;
+        return ec ? 0 : n;
+    }
     std::string windowName(unsigned long window) {
         std::string s = xRun("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
         while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -186,15 +196,19 @@ protected:
 TEST_F(CaptureX, RecordsAnotherClientsPixelsAndClicks) {
     openOwnWindow();
     startEditor();
-    unsigned long home = xWaitForWindowNamed("Vantorile (v162)", 15000);
+    unsigned long home = xWaitForWindowNamed("Vantorile (v162)", kEditorXDeadlineMs);
     ASSERT_NE(home, 0u) << "the home screen did not open";
     clickIn(home, 150 + 70, 336 + 11);   // "New Demo..."
-    unsigned long prompt = xWaitForWindowNamed("Ready to Capture - Vantorile", 10000);
+    unsigned long prompt = xWaitForWindowNamed("Ready to Capture - Vantorile", kEditorXDeadlineMs);
     ASSERT_NE(prompt, 0u) << "the capture prompt did not open";
+    // The editor's own threads before the run: once paused, the run's
+    // workers have ended when it is back to these.
+    const int threadsBefore = threadCount();
+    ASSERT_GT(threadsBefore, 0);
     clickIn(prompt, 200, 102);           // "Start Capture"
 
     const std::string rec = dir + "/TempCapture.DMR", winFile = dir + "/TempCapture.DMW";
-    ASSERT_TRUE(xWaitUntil([&] { return !readRecording(rec).empty(); }, 10000)) << "no first record";
+    ASSERT_TRUE(xWaitUntil([&] { return !readRecording(rec).empty(); }, kEditorXDeadlineMs)) << "no first record";
     EXPECT_EQ(windowName(prompt), "Capturing - Vantorile");
     XWindowAttributes attr;
     ASSERT_TRUE(XGetWindowAttributes(dpy, prompt, &attr));
@@ -203,14 +217,14 @@ TEST_F(CaptureX, RecordsAnotherClientsPixelsAndClicks) {
         << "the editor's window gets out of the way";
 
     paint(kRectB, kColourB);
-    ASSERT_TRUE(xWaitUntil([&] { return findChange(readRecording(rec), kRectB) != nullptr; }, 10000))
+    ASSERT_TRUE(xWaitUntil([&] { return findChange(readRecording(rec), kRectB) != nullptr; }, kEditorXDeadlineMs))
         << "the first painting was not recorded as its own rectangle";
 
     pressAt(kWinX + 250, kWinY + 150);
-    ASSERT_TRUE(xWaitUntil([&] { return fileText(winFile).find("\r\n") != std::string::npos; }, 10000))
+    ASSERT_TRUE(xWaitUntil([&] { return fileText(winFile).find("\r\n") != std::string::npos; }, kEditorXDeadlineMs))
         << "no window line after the click";
     paint(kRectC, kColourC);
-    ASSERT_TRUE(xWaitUntil([&] { return findChange(readRecording(rec), kRectC) != nullptr; }, 10000))
+    ASSERT_TRUE(xWaitUntil([&] { return findChange(readRecording(rec), kRectC) != nullptr; }, kEditorXDeadlineMs))
         << "the second painting was not recorded as its own rectangle";
 
     // The author brings the editor back with a click on the bar, and pauses.
@@ -218,13 +232,19 @@ TEST_F(CaptureX, RecordsAnotherClientsPixelsAndClicks) {
     ASSERT_TRUE(xWindowGeometry(prompt, &bar));
     pressAt(bar.x + bar.width / 2, bar.y + bar.height / 2);
     XWinGeometry back = {0, 0, 0, 0};
-    ASSERT_TRUE(xWaitUntil([&] { return xWindowGeometry(prompt, &back) && back.width == 400; }, 10000))
+    ASSERT_TRUE(xWaitUntil([&] { return xWindowGeometry(prompt, &back) && back.width == 400; }, kEditorXDeadlineMs))
         << "the bar did not bring the window back";
+    // The bar's click is the second step: once the title says so, the pause
+    // that follows is a click of its own however busy the machine is.
+    ASSERT_EQ(xWaitForWindowNamed("2 Steps Captured - Vantorile", kEditorXDeadlineMs), prompt)
+        << "the bar's click was not recorded";
     clickIn(prompt, 200, 102);           // "Pause Capture"
-    ASSERT_TRUE(xWaitUntil([&] { return showsButtonFaceAt(prompt, 300, 95); }, 10000))
+    ASSERT_TRUE(xWaitUntil([&] { return showsButtonFaceAt(prompt, 300, 95); }, kEditorXDeadlineMs))
         << "the paused picture with \"Capture More\" did not show";
-    // Paused: what the screen does now is not recorded.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The run's workers end within a pass of the pause; after that, what the
+    // screen does is not recorded.
+    ASSERT_TRUE(xWaitUntil([&] { return threadCount() <= threadsBefore; }, kEditorXDeadlineMs))
+        << "the run's workers did not end: " << threadCount() << " threads, " << threadsBefore << " before";
     size_t paused = readRecording(rec).size();
     const PalRect kRectD = {kWinX + 10, kWinY + 150, 30, 30};
     paint(kRectD, kColourB);

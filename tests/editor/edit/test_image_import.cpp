@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(hasButton(yes));
         EXPECT_EQ(pressNamed(yes), PAL_REDRAW);
         EXPECT_FALSE(hasButton("No, Cancel Import")) << "nothing answers while the worker runs";
-        ASSERT_TRUE(screenTickUntil(editDemoHandler, 60000));
+        ASSERT_TRUE(screenTickUntil(editDemoHandler, kScreenDeadlineMs));
         EXPECT_EQ(gProgressDecaPercent.load(), 1000);
     }
 

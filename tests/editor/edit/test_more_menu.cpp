@@ -138,7 +138,7 @@ TEST_F(MoreMenu, SaveACopyGoesOnEditingTheCopyWithTheUnsavedEdits) {
     // Until the timer sees the worker done, presses do nothing.
     EXPECT_EQ(click(450, 563), 1);
     EXPECT_EQ(gpal_CurrentEventHandler, moreMenuHandler);
-    ASSERT_TRUE(screenTickUntil(editDemoHandler, 20000));
+    ASSERT_TRUE(screenTickUntil(editDemoHandler, kScreenDeadlineMs));
 
     EXPECT_STREQ(gCurrDemoName, "Edit Copy");
     EXPECT_EQ(gPendingSave, 0);

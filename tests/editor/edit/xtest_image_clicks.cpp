@@ -23,19 +23,14 @@ const char kHomeTitle[] = "Vantorile (v162)";
 const char kDemoTitle[] = "Desk - Vantorile";
 const char kEditTitle[] = "Editing 'Desk' - Vantorile";
 
-// Whatever size the window comes up at.
-bool waitWindow(const char* title, ShownWindow* out)
+// The Save button's face is yellow: an edit waits to be saved.
+bool saveIsYellow(const ScreenGrab& s, const ShownWindow& ed)
 {
-    return xWaitUntil(
-        [&] {
-            unsigned long id = xWaitForWindowNamed(title, 0);
-            XWinGeometry g;
-            if (!id || !xWindowGeometry(id, &g)) return false;
-            out->id = id;
-            out->geo = g;
-            return true;
-        },
-        kEditorXDeadlineMs);
+    for (int x = 185 + 4; x < 185 + 16; x += 4) {
+        int c = s.rgb(ed.geo.x + x, ed.geo.y + 85 + 19);
+        if (c < 0 || ((c >> 16) & 255) < 170 || ((c >> 8) & 255) < 170 || (c & 255) > 120) return false;
+    }
+    return true;
 }
 
 std::string at(const ShownWindow& win, int x, int y)
@@ -69,26 +64,41 @@ TEST_F(ImageClicksX, DraggingAHandleResizesTheBoxInEveryFrameThatHasIt)
     ASSERT_GE((desk.bottom - desk.top - 23) * 1000 / kCropH, 1000);
 
     startEditor();
+    ScreenGrab screen;
     ShownWindow home, start, ed, back;
-    ASSERT_TRUE(waitWindow(kHomeTitle, &home)) << editorLog();
-    xWaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(xWaitShownWindow(kHomeTitle, 900, 600, &home)) << editorLog();
+    ASSERT_TRUE(xWaitScreen([&](const ScreenGrab& s) { return s.rgb(home.geo.x + 5, home.geo.y + 5) > 0; },
+                            &screen))
+        << editorLog();
     xClickInWindow(home, 400, 370);   // the only demo's row
-    ASSERT_TRUE(waitWindow(kDemoTitle, &start)) << editorLog();
-    xWaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(xWaitShownWindow(kDemoTitle, 900, 600, &start)) << editorLog();
+    ASSERT_TRUE(xWaitScreen(
+        [&](const ScreenGrab& s) { return s.rgb(start.geo.x + 200, start.geo.y + 150) == 0; }, &screen))
+        << editorLog();
     xClickInWindow(start, 900 - 510 + 60, 600 - 58 + 11);   // "Edit Demo"
-    ASSERT_TRUE(waitWindow(kEditTitle, &ed)) << editorLog();
-    xWaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(xWaitShownWindow(kEditTitle, 1040, 710, &ed)) << editorLog();
+    // Frame 0's red box is drawn: the screen answers the pointer.
+    ASSERT_TRUE(xWaitScreen(
+        [&](const ScreenGrab& s) {
+            return s.rgb(ed.geo.x + 400 + (box0.left + box0.right) / 2 - kCropX, ed.geo.y + box0.top - kCropY) ==
+                   0xFF0000;
+        },
+        &screen))
+        << editorLog();
+    EXPECT_FALSE(saveIsYellow(screen, ed)) << "nothing to save yet";
 
     // Frame 0's bottom-right handle, at full scale: window x = 400 + crop x.
     const int hx = 400 + box0.right - kCropX, hy = box0.bottom - kCropY;
     xdo("mousemove --sync " + at(ed, hx, hy) + " mousedown 1");
     xdo("mousemove --sync " + at(ed, hx + 20, hy + 15));
     xdo("mousemove --sync " + at(ed, hx + 40, hy + 30) + " mouseup 1");
-    xWaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(xWaitScreen([&](const ScreenGrab& s) { return saveIsYellow(s, ed); }, &screen))
+        << "the drag left no edit to save; " << editorLog();
     xClickInWindow(ed, 185 + 45, 85 + 12);   // "Save"
-    xWaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(xWaitScreen([&](const ScreenGrab& s) { return !saveIsYellow(s, ed); }, &screen))
+        << "the edit was not saved; " << editorLog();
     xClickInWindow(ed, 290 + 45, 50 + 12);   // "Exit": nothing left to save
-    ASSERT_TRUE(waitWindow(kDemoTitle, &back)) << editorLog();
+    ASSERT_TRUE(xWaitShownWindow(kDemoTitle, 900, 600, &back)) << editorLog();
     xSendDeleteWindow(back.id);
     ASSERT_TRUE(waitExit(kEditorXDeadlineMs)) << editorLog();
 

@@ -145,7 +145,7 @@ TEST_F(Actions, CopyWritesTheThreeFilesAndReportsDoneOnlyOnceInPlace)
     screenPress(kCancel[0], kCancel[1]);
     EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
 
-    ASSERT_TRUE(screenWaitFor([] { return gEditorClickPt[0] >= 100; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gEditorClickPt[0] >= 100; }, kScreenDeadlineMs));
     EXPECT_EQ(gEditorClickPt[0], 100);
     for (const char* ext : {".DMR", ".DMW", ".DMD"})
         EXPECT_EQ(readBytes(demoFile("Copy Of", ext)), readBytes(demoFile("Source", ext))) << ext;

@@ -100,7 +100,7 @@ TEST_F(Paste, ListFormAndProgressLeadToTheNewDemo)
 
     gPcropCombineProgress[0] = -100;
     pasteOnScreen("1", "3", "2", "Pasted Demo");
-    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] == 99; }, 60000));
+    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] == 99; }, kScreenDeadlineMs));
     EXPECT_EQ(screenTick(), 1);
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
     EXPECT_EQ(alertLogText(), "");
@@ -172,7 +172,7 @@ TEST_F(Paste, TheScreenGoesHomeWhenTheWorkerFails)
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
     pal_TestAttachHandler(900, 600, pasteDemoSectionHandler);
     pasteOnScreen("1", "3", "9", "Never");
-    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, kScreenDeadlineMs));
     screenTick();
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
     EXPECT_EQ(alertLogText(), "Unknown\tunknown: 9\n");
@@ -216,7 +216,7 @@ TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
     pal_TestAttachHandler(900, 600, pasteDemoSectionHandler);
     pasteOnScreen("2", "4", "1", "Slipped");
-    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPcropCombineProgress[0] < 0; }, kScreenDeadlineMs));
     screenTick();
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
     EXPECT_EQ(demosEntries(), entries);

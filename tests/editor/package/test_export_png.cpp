@@ -157,7 +157,7 @@ TEST_F(ExportPng, OkExportsEveryFrameThenTheEditorEnds)
     ASSERT_EQ(gpal_CurrentEventHandler, exportDemoHandler);
     screenPress(380, 550);  // "OK"
     EXPECT_EQ(screenHit(380, 550), "");  // no second start
-    ASSERT_TRUE(screenWaitFor([] { return gProgressDecaPercent == 1000; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gProgressDecaPercent == 1000; }, kScreenDeadlineMs));
     EXPECT_EQ(exportFiles().size(), 6u);
     EXPECT_EXIT(screenTick(), ::testing::ExitedWithCode(0), "");
 }

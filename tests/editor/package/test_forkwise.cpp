@@ -79,7 +79,7 @@ public:
     }
     void TearDown() override
     {
-        screenWaitFor([] { return gProgressDecaPercent >= 1000; }, 30000);
+        screenWaitFor([] { return gProgressDecaPercent >= 1000; }, kScreenDeadlineMs);
         pal_TestDetach();
         pal_DisableAllTimers();
     }
@@ -327,7 +327,7 @@ TEST_F(Forkwise, ScreenFromTheStartScreenAndBack)
     screenPress(210, 530);
     EXPECT_EQ(screenHit(210, 530), "") << "no button while the worker runs";
     EXPECT_EQ(screenHit(600, 530), "");
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     EXPECT_EQ(gInstrCount, before + 6) << "the start screen loaded the saved demo";
     EXPECT_TRUE(pkgTestAlerts().empty());
     EXPECT_EQ(demoCheckFolder(dir, "Fork"), std::vector<std::string>{});

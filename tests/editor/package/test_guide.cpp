@@ -99,7 +99,7 @@ public:
     }
     void TearDown() override
     {
-        screenWaitFor([] { return gProgressDecaPercent == 1000; }, 30000);
+        screenWaitFor([] { return gProgressDecaPercent == 1000; }, kScreenDeadlineMs);
         pal_TestDetach();
         pal_DisableAllTimers();
     }
@@ -277,7 +277,7 @@ TEST_F(Guide, ScreensFromTheStartScreenToHome)
     screenType(700, 300, "Welcome");
     screenPress(380, 550);
     EXPECT_EQ(screenHit(380, 550), "");
-    ASSERT_TRUE(screenTickUntil(demoGuideCompleteHandler, 30000));
+    ASSERT_TRUE(screenTickUntil(demoGuideCompleteHandler, kScreenDeadlineMs));
     Bytes b = pkgTestRead(guidePath("Quick Tour"));
     const std::string html(b.begin(), b.end());
     EXPECT_NE(html.find("<CENTER><H3>Welcome</H3></CENTER>"), std::string::npos);

@@ -226,7 +226,7 @@ protected:
         std::string copy = dir + "/probe.html";
         EXPECT_TRUE(writeText(copy, page + kProbeHelpers + probe));
         const std::string out = dir + "/dom.txt";
-        const std::string cmd = "timeout 120 '" + chromium +
+        const std::string cmd = "timeout 300 '" + chromium +
                                 "' --headless --no-sandbox --disable-gpu --no-first-run"
                                 " --user-data-dir='" + dir + "/profile' --window-size=800,600" +
                                 (userAgent.empty() ? "" : " --user-agent='" + userAgent + "'") +

@@ -68,7 +68,7 @@ TEST_F(Html5Screens, PageFromStartScreenToHome)
     screenType(600, 280, "Hello there");
     pressOK();
     EXPECT_EQ(screenHit(390, 552), "") << "no buttons while the page is made";
-    ASSERT_TRUE(screenTickUntil(packageHTML5v3CompleteHandler, 60000));
+    ASSERT_TRUE(screenTickUntil(packageHTML5v3CompleteHandler, kScreenDeadlineMs));
     EXPECT_EQ(gFrameCount, 6) << "the page was made from the scrubbed demo";
     EXPECT_EQ(gpal_TimerStat[1][0], 0);
 
@@ -117,7 +117,7 @@ TEST_F(Html5Screens, RefusingPreparationGoesBackWithoutAPage)
     ASSERT_EQ(demoSaveDataFile(d.dmd.c_str()), 1);
     openBrowserScreen("Odd");
     pressOK();
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 60000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     const std::vector<std::string> alerts = pkgTestAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("Package Fail\t", 0), 0u) << alerts[0];
@@ -134,7 +134,7 @@ TEST_F(Html5Screens, PageTakesTheSettingsFileOfTheWorkingFolder)
                           "# edited\nanalytics_property_id=UA-2468-2\nanalytics_script_url=ftp://x.org/a.js\n"));
     openBrowserScreen("Told");
     pressOK();
-    ASSERT_TRUE(screenTickUntil(packageHTML5v3CompleteHandler, 60000));
+    ASSERT_TRUE(screenTickUntil(packageHTML5v3CompleteHandler, kScreenDeadlineMs));
     const std::vector<std::string> alerts = pkgTestAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("HTML Settings\t", 0), 0u) << alerts[0];

@@ -81,7 +81,7 @@ TEST_F(PackageScreens, StandardPackageFromStartScreenToHome)
     screenPress(800, 520);  // "Simulation"
     ASSERT_EQ(gpal_CurrentEventHandler, packageStep1Handler);
     EXPECT_TRUE(pkgTestExists(dir + "/Demo_Packages"));
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
     EXPECT_EQ(gPackageStepNumber.load(), 3);
     EXPECT_EQ(gProgressDecaPercent.load(), 1000);
     EXPECT_EQ(gFrameCount, 6) << "the preparation scrubbed the unreachable frames";
@@ -102,7 +102,7 @@ TEST_F(PackageScreens, StandardPackageFromStartScreenToHome)
     screenPress(440, 460);  // "OK": the preparation is done, step 2 starts at once
     ASSERT_EQ(gpal_CurrentEventHandler, packageStep2Handler);
     EXPECT_STREQ(gPackageName, "My Trip");
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
     screenTick();
     EXPECT_EQ(screenHit(440, 310), "OK") << "the done screen";
     EXPECT_EQ(pkgTestAlerts().size(), 1u);
@@ -147,9 +147,9 @@ TEST_F(PackageScreens, KeynotePackageCarriesItsOptions)
     EXPECT_STREQ(gPackageName, "Talk");
     const int32_t words[6] = {1, 1, 0, 2, 2, 1};
     for (int k = 0; k < 6; k++) EXPECT_EQ(gPlayerFlags[7 + k], words[k]) << 7 + k;
-    ASSERT_TRUE(screenTickUntil(keynoteStep2Handler, 30000));
+    ASSERT_TRUE(screenTickUntil(keynoteStep2Handler, kScreenDeadlineMs));
     EXPECT_EQ(gPlayerFlags[20], 2);
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
     screenTick();
     EXPECT_EQ(screenHit(440, 310), "OK");
     EXPECT_TRUE(pkgTestAlerts().empty());
@@ -171,7 +171,7 @@ TEST_F(PackageScreens, ExpiryDateIsCheckedBeforeTheName)
     makeDemo("Dated");
     openStartScreen("Dated");
     screenPress(800, 520);
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
     EXPECT_EQ(gPlayerFlags[15], 0);
     pal_TestSendEvent({203, 0, 2, 69});  // Control+E
     EXPECT_EQ(gPlayerFlags[15], 0x630C1F);
@@ -187,7 +187,7 @@ TEST_F(PackageScreens, ExpiryDateIsCheckedBeforeTheName)
     screenPress(440, 460);
     EXPECT_EQ(gpal_CurrentEventHandler, packageStep2Handler);
     EXPECT_EQ(gPlayerFlags[15], packageDateWord(2025, 6, 30));
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 30000));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
 }
 
 // A recording heavy enough that the row pool is still running when the
@@ -221,8 +221,8 @@ TEST_F(PackageScreens, OkDuringThePreparationWaitsForIt)
     screenTick();
     EXPECT_EQ(gpal_CurrentEventHandler, packageStep1Handler) << "waits for the preparation";
     held.release();
-    ASSERT_TRUE(screenTickUntil(packageStep2Handler, 60000));
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, 60000));
+    ASSERT_TRUE(screenTickUntil(packageStep2Handler, kScreenDeadlineMs));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
     screenTick();
     EXPECT_EQ(screenHit(440, 310), "OK");
     EXPECT_TRUE(pkgTestExists(dir + "/Demo_Packages/Heavy/Heavy Windows.exe"));
@@ -239,7 +239,7 @@ TEST_F(PackageScreens, CancelStopsTheWorkerAndReturnsToTheStartScreen)
     screenTick();
     EXPECT_EQ(gpal_CurrentEventHandler, packageStep1Handler) << "waits for the worker to stop";
     held.release();
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 60000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     EXPECT_EQ(gPackageWorkerRunning.load(), 0) << "the start screen reloads only after the worker stopped";
     EXPECT_EQ(gBackgroundThreadKillFlag.load(), 0);
     EXPECT_EQ(gFrameCount, frames) << "the demo was loaded again";

@@ -64,7 +64,7 @@ public:
     }
     void TearDown() override
     {
-        screenWaitFor([] { return gProgressDecaPercent == 1000 || gProgressDecaPercent < 0; }, 30000);
+        screenWaitFor([] { return gProgressDecaPercent == 1000 || gProgressDecaPercent < 0; }, kScreenDeadlineMs);
         pal_TestDetach();
         pal_DisableAllTimers();
     }
@@ -441,13 +441,13 @@ TEST_F(SimScript, FramesReachedOnlyByAMouseoverAreExportedAndNeverDroppedByTheIm
 
         pal_TestSendEvent({203, 0, 2, 65});  // Control+A, "OK"
         screenPress(380, 550);
-        ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+        ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
         EXPECT_NE(script().find(c.line), std::string::npos) << script();
         EXPECT_NE(script().find("Note,1,-999,-999,Behind the hover\r\n"), std::string::npos);
 
         pal_TestSendEvent({203, 0, 2, 66});  // Control+B, "OK"
         screenPress(380, 550);
-        ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+        ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
         EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{std::string("Full Sim Refused\t") + c.reason +
                                                             "\\n\\nThe demo was not changed."});
         EXPECT_EQ(pkgTestRead(d.dmd), saved);
@@ -486,13 +486,13 @@ TEST_F(SimScript, ScreensRunTheirWorkerAndComeBack)
 
     pal_TestSendEvent({203, 0, 2, 65});
     screenPress(380, 550);  // "OK"
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     EXPECT_EQ(script().rfind("FirstFrame,0\r\nTimer,2,3,400\r\n", 0), 0u);
 
     pal_TestSendEvent({203, 0, 2, 66});  // Control+B
     ASSERT_EQ(gpal_CurrentEventHandler, fullSimImportv1Handler);
     screenPress(380, 550);
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     // The start screen loaded the saved demo: the key wait is gone, the
     // frame without an instruction waits.
     EXPECT_EQ(instructions(), (std::vector<InstrRecord>{{2, 3, 'T', 400, 0, 0, 0},

@@ -377,8 +377,8 @@ TEST_F(Tolvex, ControlWRunsBothStepsThenTheEditorEnds)
     pal_TestSendEvent({203, 0, 2, 87});  // Control+W
     ASSERT_EQ(gpal_CurrentEventHandler, tolvexOutHandler);
     EXPECT_EQ(screenHit(450, 300), "") << "no button, no Cancel";
-    ASSERT_TRUE(screenTickUntil(tolvexOut2Handler, 30000));
-    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0 && gProgressDecaPercent == 1000; }, 30000));
+    ASSERT_TRUE(screenTickUntil(tolvexOut2Handler, kScreenDeadlineMs));
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0 && gProgressDecaPercent == 1000; }, kScreenDeadlineMs));
     EXPECT_TRUE(pkgTestExists(inFolder("DemoFlow.txt")));
     EXPECT_TRUE(pkgTestExists(inFolder("DemoStack.qtk")));
     EXPECT_TRUE(pkgTestAlerts().empty());
@@ -399,7 +399,7 @@ TEST_F(Tolvex, RefusedPreparationGoesBackToTheStartScreen)
     pkgTestWrite(d.dmr, dmr);
     pal_TestSendEvent({203, 0, 2, 87});
     ASSERT_EQ(gpal_CurrentEventHandler, tolvexOutHandler);
-    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, 30000));
+    ASSERT_TRUE(screenTickUntil(demoSplashScreenHandler, kScreenDeadlineMs));
     EXPECT_EQ(pkgTestAlerts().size(), 1u);
     EXPECT_EQ(pkgTestAlerts()[0].rfind("Package Fail\t", 0), 0u);
     EXPECT_FALSE(pkgTestExists(inFolder("DemoFlow.txt")));
