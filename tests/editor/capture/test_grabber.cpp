@@ -238,6 +238,17 @@ protected:
         gCaptureOn.store(1);
         captureTheScreen();
     }
+    // A fresh run of the grabber on this thread with the watcher beside it,
+    // as a capture run starts them; returns once both have ended.
+    void runWithWatcher() {
+        captureClearPresses();
+        initCapture();
+        gCaptureOn.store(1);
+        gClickWatcherRunning.store(1);
+        std::thread watcher(checkForClicksDuringCapture);
+        captureTheScreen();
+        watcher.join();
+    }
     std::vector<ReadRecord> records() { return readBack(gCurrRecName, script.W, script.H); }
     std::vector<std::string> winLines() { return lines(gCurrWinName); }
 };
@@ -762,13 +773,7 @@ TEST_F(Grabber, ClicksFasterThanAGrabKeepTheirPlacesTimesAndOrder) {
         gCaptureSys.buttons = worldButtons;
         gCaptureSys.timeOfDay = worldTime;
         gCaptureSys.waitButton = worldWaitButton;
-        captureClearPresses();
-        initCapture();
-        gCaptureOn.store(1);
-        gClickWatcherRunning.store(1);
-        std::thread watcher(checkForClicksDuringCapture);
-        captureTheScreen();
-        watcher.join();
+        runWithWatcher();
         gWorld = nullptr;
         EXPECT_FALSE(world.gateTimedOut) << "the watcher did not take the button changes";
 
@@ -927,13 +932,7 @@ TEST_F(Grabber, ABurstOfClicksLargerThanTheQueueLosesNone) {
     s.pictures = {base(s, 14)};
     gBurstHanded.store(0);
     gCaptureSys.waitButton = burstChange;
-    captureClearPresses();
-    initCapture();
-    gCaptureOn.store(1);
-    gClickWatcherRunning.store(1);
-    std::thread watcher(checkForClicksDuringCapture);
-    captureTheScreen();
-    watcher.join();
+    runWithWatcher();
     std::vector<ReadRecord> recs = records();
     std::vector<const CaptureRecord*> clicks;
     for (const ReadRecord& r : recs)
