@@ -1,9 +1,11 @@
 // Compressed line stack over the row pool of 1000 frames of a 1920 x 1080
 // screen recording: both coding modes with their sizes, the expansion (goal
-// at least 300 MB/s), and the package beside zstd -3 of the same raw frames.
-// The search mode runs one row at a time (threads:1), on 4 threads and on as
-// many as the machine has (threads:0), also over 5000 frames; bound:0 is the
-// plain search, counting every candidate's pixels on one thread.
+// at least 300 MB/s), and the package beside zstd -3 of the same raw frames,
+// with its own window and with a 128 MB one. The search mode runs one row at
+// a time (threads:1), on 4 threads and on as many as the process may run on
+// (threads:0), also over 5000 frames; bound:0 is the plain search, counting
+// every candidate's pixels on one thread. CPU times are the whole process's,
+// every thread's included.
 #include <benchmark/benchmark.h>
 
 
@@ -71,8 +73,12 @@ void compress(benchmark::State& state, int previousRowOnly)
 
 void BM_CompressPreviousRow(benchmark::State& state) { compress(state, 1); }
 void BM_CompressSearch(benchmark::State& state) { compress(state, 0); }
-BENCHMARK(BM_CompressPreviousRow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_CompressSearch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Both on as many threads as the process may run on (the search mode only
+// uses more than one).
+BENCHMARK(BM_CompressPreviousRow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_CompressSearch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The search on a stack of the given number of frames and threads; the
 // output of every thread count is checked against one row at a time.
@@ -166,33 +172,56 @@ void BM_ExpandSearch(benchmark::State& state) { expand(state, 0); }
 BENCHMARK(BM_ExpandPreviousRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExpandSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+#ifdef VT_HAVE_ZSTD
+// zstd -3 of the raw frames one after the other; windowLog 0 keeps the
+// level's own window (2 MB, less than one frame), 27 is zstd -3 --long=27:
+// a 128 MB window searched for long matches as well.
+double zstdSize(int windowLog)
+{
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
+    if (windowLog != 0) {
+        ZSTD_CCtx_setParameter(cctx, ZSTD_c_enableLongDistanceMatching, 1);
+        ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, windowLog);
+    }
+    std::vector<unsigned char> buf(ZSTD_CStreamOutSize());
+    double zsize = 0;
+    screenSimRun(gSim, [&](const CaptureRecord&, const unsigned char* screen) {
+        ZSTD_inBuffer in = {screen, (size_t)gSim.width * gSim.height * 3, 0};
+        while (in.pos < in.size) {
+            ZSTD_outBuffer o = {buf.data(), buf.size(), 0};
+            ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_continue);
+            zsize += (double)o.pos;
+        }
+    });
+    for (size_t left = 1; left != 0;) {
+        ZSTD_inBuffer in = {nullptr, 0, 0};
+        ZSTD_outBuffer o = {buf.data(), buf.size(), 0};
+        left = ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_end);
+        zsize += (double)o.pos;
+    }
+    ZSTD_freeCCtx(cctx);
+    return zsize;
+}
+#endif
+
 // The package's pieces (pointer table, compressed stack, flow data) beside
-// zstd -3 of the raw frames one after the other.
+// zstd -3 of the raw frames one after the other, and beside zstd -3
+// --long=27. The level's own 2 MB window never reaches back to the previous
+// frame; the long one reaches about 20 frames back, takes a match of any
+// length at any offset and entropy-codes the rest, so it comes out several
+// times smaller than the package. The package is laid out for the presenter,
+// which reads every frame on its own: a frame is a table of whole rows of the
+// row stack, and a stack row is shared only by reference to one whole earlier
+// row, as a mask of the pixels that differ and their 3 raw bytes each.
+// Nothing finer than a row is matched and nothing is entropy-coded.
 void BM_PackageBesideZstd3(benchmark::State& state)
 {
     setUp();
     for (auto _ : state) {
 #ifdef VT_HAVE_ZSTD
-        ZSTD_CCtx* cctx = ZSTD_createCCtx();
-        ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
-        std::vector<unsigned char> buf(ZSTD_CStreamOutSize());
-        double zsize = 0;
-        screenSimRun(gSim, [&](const CaptureRecord&, const unsigned char* screen) {
-            ZSTD_inBuffer in = {screen, (size_t)gSim.width * gSim.height * 3, 0};
-            while (in.pos < in.size) {
-                ZSTD_outBuffer o = {buf.data(), buf.size(), 0};
-                ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_continue);
-                zsize += (double)o.pos;
-            }
-        });
-        for (size_t left = 1; left != 0;) {
-            ZSTD_inBuffer in = {nullptr, 0, 0};
-            ZSTD_outBuffer o = {buf.data(), buf.size(), 0};
-            left = ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_end);
-            zsize += (double)o.pos;
-        }
-        ZSTD_freeCCtx(cctx);
-        state.counters["zstd3_MB"] = zsize / 1e6;
+        state.counters["zstd3_MB"] = zstdSize(0) / 1e6;
+        state.counters["zstd3_long27_MB"] = zstdSize(27) / 1e6;
 #endif
     }
     double prev = (double)pkgFileSize(compressedPath(1).c_str());

@@ -11,6 +11,7 @@
 enum {
     LS_MAX_WIDTH = 3999,
     LS_MAX_HEIGHT = 2999,    // the search keeps 2 x height rows in memory
+    LS_MAX_THREADS = 16,     // search threads at most
     LS_OK = 0,
     LS_ERR_WIDTH = -2,       // row width outside 1..3999
     LS_ERR_SHORT = -3,       // the input ends before the piece does
@@ -34,12 +35,17 @@ int compressStackFileViaLineRefs(int previousRowOnly);
 int lineStackCompressFile(const char* stackPath, const char* outPath, int width, int height,
                           int previousRowOnly);
 
-// The same with the search spread over threads (0: as many as the machine
-// has, 1: one row at a time on the calling thread) and blocks of blockRows
-// rows read at a time (0: about 8 MB). The output is the same bytes for
-// every thread count and block size.
+// The same with the search spread over threads (0: lineStackThreadsAvailable(),
+// 1: one row at a time on the calling thread) and blocks of blockRows rows
+// read at a time (0: about 8 MB). The output is the same bytes for every
+// thread count and block size.
 int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
                                  int previousRowOnly, int threads, int blockRows);
+
+// The cores the calling thread may run on (its affinity set, which taskset
+// and container limits narrow; where there is none, the machine's), 1 to
+// LS_MAX_THREADS.
+int lineStackThreadsAvailable();
 
 // On: the search counts every candidate's pixels (stopping once it cannot
 // win) without the cheaper bound first. The bytes are the same; tests and

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include "engine/demo_model.h"
 #include "engine/pkg/line_stack.h"
 #include "engine/pkg/row_pool.h"
@@ -255,11 +258,55 @@ TEST_F(LineStack, ThreadsAndBlocksGiveTheSameBytesAndTraces)
             }
         }
     }
+    // Stacks of fewer rows than the threads, or than one slice a worker takes.
+    for (int rows : {1, 2, 15, 16, 17, 33}) {
+        SCOPED_TRACE("rows " + std::to_string(rows));
+        Bytes stack = screenLikeStack(20, rows, (unsigned)rows);
+        pkgTestWrite(in, stack);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 20, 8, 0, 4, 0), LS_OK);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(pkgTestRead(out) == plainSearch(stack, 20, 8));
+    }
     // Refusals as on one thread.
     pkgTestWrite(in, Bytes(10, 1));
     EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 3, 4, 0, 4, 0), LS_ERR_RECORD);
     EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 5, 0, 0, 4, 0), LS_ERR_HEIGHT);
     EXPECT_EQ(lineStackCompressFileThreads((gDir + "/none").c_str(), out.c_str(), 5, 4, 0, 4, 0), LS_ERR_OPEN);
+    // A full disk: the worker that writes fails while the others read and
+    // search; all of them stop and the code comes back.
+    if (access("/dev/full", W_OK) == 0) {
+        pkgTestWrite(in, randomStack(801, 2000, 5));
+        for (int threads : {1, 2, 4}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), "/dev/full", 801, 30, 0, threads, 64),
+                      LS_ERR_WRITE);
+        }
+    }
+}
+
+// Thread count 0 means the cores this thread may run on: narrowed as
+// taskset narrows them, the count follows the set, not the machine.
+TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const int n = CPU_COUNT(&all);
+    EXPECT_EQ(lineStackThreadsAvailable(), std::min(n, (int)LS_MAX_THREADS));
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    // The last cores of the set, not only the first ones.
+    for (int want = 1; want <= 3 && want < n; want++) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int k = 0; k < want; k++) CPU_SET(cpus[cpus.size() - 1 - (size_t)k], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        const int got = lineStackThreadsAvailable();
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(LineStack, BothModesExpandBackByteForByte)
