@@ -392,9 +392,12 @@ TEST_F(XServices, ButtonChangesComeWithTheirPlaceAndTime)
         XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
         XTestFakeMotionEvent(dpy, -1, 500, 500, CurrentTime);
         XSync(dpy, False);
-        int64_t after = timeOfDayUs();
+        // Read two seconds late, a change must still carry its own time:
+        // before the reading starts, however slowly the server's replies
+        // came on a busy machine before then.
         if (late)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        const int64_t readFrom = timeOfDayUs();
         int64_t last = 0;
         for (const Want& w : want) {
             // What the server took before this client's sync is there
@@ -407,7 +410,8 @@ TEST_F(XServices, ButtonChangesComeWithTheirPlaceAndTime)
             int64_t at = c.time[0] * 1000000 + c.time[1];
             // The server counts whole milliseconds, and may count them coarsely.
             EXPECT_GE(at, before - 20000);
-            EXPECT_LE(at, after + 500000) << "the time of the reading, not of the change";
+            EXPECT_LE(at, timeOfDayUs()) << "a change later than its reading";
+            if (late) EXPECT_LT(at, readFrom) << "the time of the reading, not of the change";
             EXPECT_GE(at, last);
             last = at;
         }
