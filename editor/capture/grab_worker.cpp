@@ -160,9 +160,11 @@ void onePass(GrabRun* run) {
 // The press that stopped the run may still be waiting, or not yet read by
 // the watcher: once the watcher took its last look, every waiting press
 // gets its click record, the stopping press last (the title already
-// belongs to the paused screen).
+// belongs to the paused screen). The watcher ends within a slice of its
+// wait once the run stops; the bound only guards against one that hangs, and
+// is long enough for a watcher held up on a busy machine.
 void recordStoppingPress(GrabRun* run) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (gClickWatcherRunning.load() != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writeClicksUpTo(run, INT64_MAX, false);
