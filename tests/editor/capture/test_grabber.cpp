@@ -372,6 +372,46 @@ TEST_F(Grabber, TheWatcherLooksOnceMoreAfterTheStop) {
     }
 }
 
+// A press from before the run (the one on "Capture More" among them) is no
+// click of it, however close to the run's start: a press earlier in the
+// start's own second makes no record, one at the start or after it does.
+// Each case's press is released and followed by a press well inside the run.
+void startOfRunTime(int64_t out[2]) {
+    out[0] = 5000;
+    out[1] = 500000;
+}
+
+TEST_F(Grabber, APressJustBeforeTheRunStartsIsNoClickOfIt) {
+    struct Case {
+        int64_t sec, usec;
+        bool click;
+    } const cases[] = {
+        {4999, 900000, false}, {5000, 400000, false}, {5000, 499999, false},
+        {5000, 500000, true},  {5000, 500001, true},
+    };
+    const PalButtonChange kUp = {1, 0, 0, 0, {5000, 600000}};
+    const PalButtonChange kLater = {1, 1, 20, 30, {5000, 800000}}, kLaterUp = {1, 0, 20, 30, {5000, 850000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sec << " s " << c.usec << " us");
+        script.reset();
+        script.pictures = {base(script, 21)};
+        script.stopAfter = 2;
+        gReports = true;
+        gReported = {{1, 1, 7, 9, {c.sec, c.usec}}, kUp, kLater, kLaterUp};
+        gReportedTaken = 0;
+        gCaptureSys.waitButton = reportedChange;
+        gCaptureSys.timeOfDay = startOfRunTime;
+        runWithWatcher();
+        std::vector<std::pair<int64_t, int64_t>> clicks;
+        for (const ReadRecord& r : records())
+            if (r.h.click) clicks.push_back({r.h.mouseX, r.h.mouseY});
+        std::vector<std::pair<int64_t, int64_t>> want;
+        if (c.click) want.push_back({7, 9});
+        want.push_back({20, 30});
+        EXPECT_EQ(clicks, want);
+    }
+}
+
 // Where the system tells when something was drawn, a pass after one that
 // found nothing waits for drawing, and a pass without drawing is a still
 // pass without a grab; a click still grabs, and the window line after it is
