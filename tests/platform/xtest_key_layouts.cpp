@@ -3,7 +3,8 @@
 // layout prints on it, every other key (digits, keypad, punctuation, control
 // and function keys, and letters that are no Latin letters) the number of
 // its place; the character and modifier follow from the number. Also after
-// the server's key numbering changed, and typed into a real text field.
+// the server's key numbering changed, in the second group of a keyboard with
+// two layouts, and typed into a real text field.
 // Runs on the layout server (VT_LAYOUT_DISPLAY), which it switches for every
 // client; each layout is read back before its keys count.
 #include <gtest/gtest.h>
@@ -142,34 +143,40 @@ protected:
         gKeys.clear();
     }
     void TearDown() override {
-        // The next program on this server finds the US layout.
+        // The next program on this server finds the US layout, in its first group.
         int r = system(("setxkbmap -display " + xLayoutDisplay() + " -rules evdev -layout us").c_str());
         (void)r;
+        Display* d = xLayoutDisplay().empty() ? nullptr : XOpenDisplay(xLayoutDisplay().c_str());
+        if (d) {
+            std::string why;
+            xLockGroup(d, 0, &why);
+            XCloseDisplay(d);
+        }
     }
 };
 
-// Switches the server's keyboard, checks it took, presses every case's key
-// by its place and checks the events that arrive.
-void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
+// Presses the key at a place, with Shift or Control held when asked; false
+// when the keyboard has no key there.
+bool pressAt(Display* d, const char* place, int mods) {
+    const unsigned key = (unsigned)xKeycodeAt(d, place);
+    const unsigned mod =
+        (unsigned)(mods == SHIFT ? xKeycodeAt(d, "LFSH") : mods == CONTROL ? xKeycodeAt(d, "LCTL") : 0);
+    if (!key || (mods != PLAIN && !mod)) return false;
+    if (mod) XTestFakeKeyEvent(d, mod, True, 0);
+    XTestFakeKeyEvent(d, key, True, 0);
+    XTestFakeKeyEvent(d, key, False, 0);
+    if (mod) XTestFakeKeyEvent(d, mod, False, 0);
+    XSync(d, False);
+    return true;
+}
+
+// Presses every case's key by its place, then the keys that count by place
+// in every layout, and checks the events that arrive.
+void pressCases(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
     std::vector<KeyCase> cases(own);
     cases.insert(cases.end(), std::begin(kByPlace), std::end(kByPlace));
-    std::vector<PlaceSym> expect;
-    for (const KeyCase& c : own) expect.push_back({c.place, c.sym});
-    std::string why;
-    ASSERT_TRUE(xSetLayout(d, args, expect, &why)) << why;
-    const unsigned shiftKey = (unsigned)xKeycodeAt(d, "LFSH"), controlKey = (unsigned)xKeycodeAt(d, "LCTL");
-    ASSERT_TRUE(shiftKey && controlKey);
     const size_t start = keyCount();
-    for (const KeyCase& c : cases) {
-        const unsigned key = (unsigned)xKeycodeAt(d, c.place);
-        ASSERT_NE(key, 0u) << c.place;
-        const unsigned mod = c.mods == SHIFT ? shiftKey : c.mods == CONTROL ? controlKey : 0;
-        if (mod) XTestFakeKeyEvent(d, mod, True, 0);
-        XTestFakeKeyEvent(d, key, True, 0);
-        XTestFakeKeyEvent(d, key, False, 0);
-        if (mod) XTestFakeKeyEvent(d, mod, False, 0);
-        XSync(d, False);
-    }
+    for (const KeyCase& c : cases) ASSERT_TRUE(pressAt(d, c.place, c.mods)) << c.place;
     const size_t n = cases.size();
     ASSERT_TRUE(xWaitUntil([&] { return keyCount() >= start + n; }, kXDeadlineMs))
         << args << ": " << keyCount() - start << " of " << n;
@@ -186,6 +193,29 @@ void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& o
             << (cases[i].mods == SHIFT ? "+shift" : cases[i].mods == CONTROL ? "+control" : "")
             << ": got " << eventText(got[i]) << " want " << eventText(w);
     }
+}
+
+// Switches the server's keyboard, checks it took, then presses the keys.
+void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
+    std::vector<PlaceSym> expect;
+    for (const KeyCase& c : own) expect.push_back({c.place, c.sym});
+    std::string why;
+    ASSERT_TRUE(xSetLayout(d, args, expect, &why)) << why;
+    pressCases(d, args, own);
+}
+
+// Switches the server's keyboard (when asked) and locks a group of it, as a
+// user's group switch does; checks both took, then presses the keys.
+void pressInGroup(Display* d, const std::string& args, bool newKeyboard, int group,
+                  const std::vector<KeyCase>& own) {
+    std::string why;
+    if (newKeyboard) ASSERT_TRUE(xSetLayout(d, args, {}, &why)) << why;
+    ASSERT_TRUE(xLockGroup(d, group, &why)) << args << ": " << why;
+    const std::string label = args + ", group " + std::to_string(group);
+    for (const KeyCase& c : own)
+        ASSERT_EQ(xFirstSymAt(d, c.place, group), c.sym)
+            << label << " " << c.place << ": the layout did not take";
+    pressCases(d, label, own);
 }
 
 TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
@@ -218,6 +248,40 @@ TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
         palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });
     EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, "Layouts - Vantorile", keyHandler), 0);
+    driver.join();
+}
+
+// A user with two layouts who switched to the other one: every key counts by
+// the group the press came in, whether that is the first or the second, and
+// a switch back and forth with no new keyboard in between still counts.
+TEST_F(KeyLayouts, LettersFollowTheActiveGroup) {
+    std::thread driver([] {
+        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
+        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
+        EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
+        Display* d = XOpenDisplay(xLayoutDisplay().c_str());
+        if (d) {
+            const struct {
+                const char* args;   // nullptr: the same keyboard, only another group
+                int group;
+                const std::vector<KeyCase>* own;
+            } steps[] = {
+                {"-rules evdev -layout us,fr", 1, &kFr}, {nullptr, 0, &kUs}, {nullptr, 1, &kFr},
+                {"-rules evdev -layout fr,us", 1, &kUs}, {nullptr, 0, &kFr},
+            };
+            std::string args;
+            for (const auto& s : steps) {
+                if (s.args) args = s.args;
+                pressInGroup(d, args, s.args != nullptr, s.group, *s.own);
+                if (::testing::Test::HasFatalFailure()) break;
+            }
+            XCloseDisplay(d);
+        } else {
+            ADD_FAILURE() << "cannot open " << xLayoutDisplay();
+        }
+        palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
+    });
+    EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, "Layout Groups - Vantorile", keyHandler), 0);
     driver.join();
 }
 
