@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -309,27 +310,27 @@ int fieldHandler(PalEvent* ev, char*) {
     return 0;
 }
 
-// A person types the text by the letters on the keys (xdotool finds each
-// key by its symbol on the current layout), then Tab.
+// Switches the layout and checks it took, then a person types into the field
+// (type, over a connection to the layout server), then Tab: what the field holds.
 std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& check,
-                      const std::string& text) {
+                      const std::function<void(Display*)>& type) {
     gTyped.clear();
     gTypedDone = 0;
     std::thread driver([&] {
         Display* d = XOpenDisplay(xLayoutDisplay().c_str());
         std::string why;
         const bool took = d && xSetLayout(d, args, check, &why);
-        if (d) XCloseDisplay(d);
         EXPECT_TRUE(took) << why;
         if (took) {
             EXPECT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
             EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
             EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
-            EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
+            type(d);
             EXPECT_EQ(xdo("key Tab"), 0);
             // The Tab ends the window; this only ends one that missed it.
             xWaitUntil([] { return gTypedDone.load() != 0; }, kXDeadlineMs);
         }
+        if (d) XCloseDisplay(d);
         if (!gTypedDone) palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });
     EXPECT_EQ(pal_RunWindow(1, 100, 100, 400, 120, "Layout Typing - Vantorile", fieldHandler), 0);
@@ -337,11 +338,66 @@ std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& chec
     return gTyped;
 }
 
+// A person types the text by the letters on the keys (xdotool finds each
+// key by its symbol on the current layout).
+std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& check,
+                      const std::string& text) {
+    return typeUnder(args, check, [&](Display*) { EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0); });
+}
+
 TEST_F(KeyLayouts, TypingIntoAFieldGivesTheLayoutsLetters) {
     EXPECT_EQ(typeUnder("-rules evdev -layout fr", {{"AD01", XK_a}, {"AB01", XK_w}}, "azerty Mazout"),
               "azerty Mazout");
     EXPECT_EQ(typeUnder("-rules evdev -layout de", {{"AD06", XK_z}, {"AB01", XK_y}}, "qwertz Yazi"),
               "qwertz Yazi");
+}
+
+// A key pressed by its place, what the layout prints on it, and what a text
+// field gets from it.
+struct TypedKey {
+    const char* place;
+    int mods;
+    unsigned long sym;
+    const char* typed;
+};
+
+// Letters type as printed; digits, punctuation and accented keys type what a
+// US keyboard types at their place, with Shift its shifted character.
+const std::vector<TypedKey> kFrTyped = {
+    {"AE01", PLAIN, XK_ampersand, "1"}, {"AE02", PLAIN, XK_eacute, "2"},
+    {"AE03", PLAIN, XK_quotedbl, "3"},  {"AE10", PLAIN, XK_agrave, "0"},
+    {"AE01", SHIFT, XK_ampersand, "!"}, {"AE02", SHIFT, XK_eacute, "@"},
+    {"AE11", PLAIN, XK_parenright, "-"}, {"AC11", PLAIN, XK_ugrave, "'"},
+    {"AB08", PLAIN, XK_semicolon, ","}, {"AB09", PLAIN, XK_colon, "."},
+    {"AB10", PLAIN, XK_exclam, "/"},    {"AB07", PLAIN, XK_comma, ","},
+    {"AD01", PLAIN, XK_a, "a"},         {"AC10", SHIFT, XK_m, "M"},
+};
+const std::vector<TypedKey> kDeTyped = {
+    {"AE02", SHIFT, XK_2, "@"},          {"AE03", SHIFT, XK_3, "#"},
+    {"AE11", PLAIN, XK_ssharp, "-"},     {"AE12", PLAIN, XK_dead_acute, "="},
+    {"AC10", PLAIN, XK_odiaeresis, ";"}, {"AC11", PLAIN, XK_adiaeresis, "'"},
+    {"AD11", PLAIN, XK_udiaeresis, "["}, {"AD12", PLAIN, XK_plus, "]"},
+    {"BKSL", PLAIN, XK_numbersign, "\\"}, {"AB10", PLAIN, XK_minus, "/"},
+    {"AD06", PLAIN, XK_z, "z"},          {"AB01", SHIFT, XK_y, "Y"},
+};
+
+TEST_F(KeyLayouts, TypingDigitsAndAccentsGivesTheUsCharactersOfThePlace) {
+    const struct {
+        const char* args;
+        const std::vector<TypedKey>* keys;
+    } layouts[] = {{"-rules evdev -layout fr", &kFrTyped}, {"-rules evdev -layout de", &kDeTyped}};
+    for (const auto& l : layouts) {
+        std::vector<PlaceSym> check;
+        std::string want;
+        for (const TypedKey& k : *l.keys) {
+            check.push_back({k.place, k.sym});
+            want += k.typed;
+        }
+        const std::string got = typeUnder(l.args, check, [&](Display* d) {
+            for (const TypedKey& k : *l.keys) EXPECT_TRUE(pressAt(d, k.place, k.mods)) << k.place;
+        });
+        EXPECT_EQ(got, want) << l.args;
+    }
 }
 
 }  // namespace
