@@ -185,6 +185,8 @@ static int macKeyFor(XKeyEvent* ke, KeySym plainSym) {
         int letter = letterOf(plainSym);
         return letter != NO_LETTER ? macKeyForSym(XK_a + letter) : macKeyForSym(plainSym);
     }
+    // The group of this press: switching between two layouts changes no
+    // keymap and sends no notice that we ask for, so only the event knows.
     int group = XkbGroupForCoreState(ke->state) % GROUPS;
     KeySym first = sFirstSym[ke->keycode][group];
     int letter = letterOf(first);

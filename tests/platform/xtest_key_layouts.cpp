@@ -3,7 +3,8 @@
 // layout prints on it, every other key (digits, keypad, punctuation, control
 // and function keys, and letters that are no Latin letters) the number of
 // its place; the character and modifier follow from the number. Also after
-// the server's key numbering changed, and typed into a real text field.
+// the server's key numbering changed, in the second group of a keyboard with
+// two layouts, and typed into a real text field.
 // Runs on the layout server (VT_LAYOUT_DISPLAY), which it switches for every
 // client; each layout is read back before its keys count.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,34 +144,40 @@ protected:
         gKeys.clear();
     }
     void TearDown() override {
-        // The next program on this server finds the US layout.
+        // The next program on this server finds the US layout, in its first group.
         int r = system(("setxkbmap -display " + xLayoutDisplay() + " -rules evdev -layout us").c_str());
         (void)r;
+        Display* d = xLayoutDisplay().empty() ? nullptr : XOpenDisplay(xLayoutDisplay().c_str());
+        if (d) {
+            std::string why;
+            xLockGroup(d, 0, &why);
+            XCloseDisplay(d);
+        }
     }
 };
 
-// Switches the server's keyboard, checks it took, presses every case's key
-// by its place and checks the events that arrive.
-void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
+// Presses the key at a place, with Shift or Control held when asked; false
+// when the keyboard has no key there.
+bool pressAt(Display* d, const char* place, int mods) {
+    const unsigned key = (unsigned)xKeycodeAt(d, place);
+    const unsigned mod =
+        (unsigned)(mods == SHIFT ? xKeycodeAt(d, "LFSH") : mods == CONTROL ? xKeycodeAt(d, "LCTL") : 0);
+    if (!key || (mods != PLAIN && !mod)) return false;
+    if (mod) XTestFakeKeyEvent(d, mod, True, 0);
+    XTestFakeKeyEvent(d, key, True, 0);
+    XTestFakeKeyEvent(d, key, False, 0);
+    if (mod) XTestFakeKeyEvent(d, mod, False, 0);
+    XSync(d, False);
+    return true;
+}
+
+// Presses every case's key by its place, then the keys that count by place
+// in every layout, and checks the events that arrive.
+void pressCases(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
     std::vector<KeyCase> cases(own);
     cases.insert(cases.end(), std::begin(kByPlace), std::end(kByPlace));
-    std::vector<PlaceSym> expect;
-    for (const KeyCase& c : own) expect.push_back({c.place, c.sym});
-    std::string why;
-    ASSERT_TRUE(xSetLayout(d, args, expect, &why)) << why;
-    const unsigned shiftKey = (unsigned)xKeycodeAt(d, "LFSH"), controlKey = (unsigned)xKeycodeAt(d, "LCTL");
-    ASSERT_TRUE(shiftKey && controlKey);
     const size_t start = keyCount();
-    for (const KeyCase& c : cases) {
-        const unsigned key = (unsigned)xKeycodeAt(d, c.place);
-        ASSERT_NE(key, 0u) << c.place;
-        const unsigned mod = c.mods == SHIFT ? shiftKey : c.mods == CONTROL ? controlKey : 0;
-        if (mod) XTestFakeKeyEvent(d, mod, True, 0);
-        XTestFakeKeyEvent(d, key, True, 0);
-        XTestFakeKeyEvent(d, key, False, 0);
-        if (mod) XTestFakeKeyEvent(d, mod, False, 0);
-        XSync(d, False);
-    }
+    for (const KeyCase& c : cases) ASSERT_TRUE(pressAt(d, c.place, c.mods)) << c.place;
     const size_t n = cases.size();
     ASSERT_TRUE(xWaitUntil([&] { return keyCount() >= start + n; }, kXDeadlineMs))
         << args << ": " << keyCount() - start << " of " << n;
@@ -186,6 +194,29 @@ void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& o
             << (cases[i].mods == SHIFT ? "+shift" : cases[i].mods == CONTROL ? "+control" : "")
             << ": got " << eventText(got[i]) << " want " << eventText(w);
     }
+}
+
+// Switches the server's keyboard, checks it took, then presses the keys.
+void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& own) {
+    std::vector<PlaceSym> expect;
+    for (const KeyCase& c : own) expect.push_back({c.place, c.sym});
+    std::string why;
+    ASSERT_TRUE(xSetLayout(d, args, expect, &why)) << why;
+    pressCases(d, args, own);
+}
+
+// Switches the server's keyboard (when asked) and locks a group of it, as a
+// user's group switch does; checks both took, then presses the keys.
+void pressInGroup(Display* d, const std::string& args, bool newKeyboard, int group,
+                  const std::vector<KeyCase>& own) {
+    std::string why;
+    if (newKeyboard) ASSERT_TRUE(xSetLayout(d, args, {}, &why)) << why;
+    ASSERT_TRUE(xLockGroup(d, group, &why)) << args << ": " << why;
+    const std::string label = args + ", group " + std::to_string(group);
+    for (const KeyCase& c : own)
+        ASSERT_EQ(xFirstSymAt(d, c.place, group), c.sym)
+            << label << " " << c.place << ": the layout did not take";
+    pressCases(d, label, own);
 }
 
 TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
@@ -221,6 +252,40 @@ TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
     driver.join();
 }
 
+// A user with two layouts who switched to the other one: every key counts by
+// the group the press came in, whether that is the first or the second, and
+// a switch back and forth with no new keyboard in between still counts.
+TEST_F(KeyLayouts, LettersFollowTheActiveGroup) {
+    std::thread driver([] {
+        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
+        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
+        EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
+        Display* d = XOpenDisplay(xLayoutDisplay().c_str());
+        if (d) {
+            const struct {
+                const char* args;   // nullptr: the same keyboard, only another group
+                int group;
+                const std::vector<KeyCase>* own;
+            } steps[] = {
+                {"-rules evdev -layout us,fr", 1, &kFr}, {nullptr, 0, &kUs}, {nullptr, 1, &kFr},
+                {"-rules evdev -layout fr,us", 1, &kUs}, {nullptr, 0, &kFr},
+            };
+            std::string args;
+            for (const auto& s : steps) {
+                if (s.args) args = s.args;
+                pressInGroup(d, args, s.args != nullptr, s.group, *s.own);
+                if (::testing::Test::HasFatalFailure()) break;
+            }
+            XCloseDisplay(d);
+        } else {
+            ADD_FAILURE() << "cannot open " << xLayoutDisplay();
+        }
+        palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
+    });
+    EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, "Layout Groups - Vantorile", keyHandler), 0);
+    driver.join();
+}
+
 // ---------------------------------------------------------------- typing into a field
 
 std::string gTyped;             // written by the window's thread before gTypedDone
@@ -245,27 +310,27 @@ int fieldHandler(PalEvent* ev, char*) {
     return 0;
 }
 
-// A person types the text by the letters on the keys (xdotool finds each
-// key by its symbol on the current layout), then Tab.
+// Switches the layout and checks it took, then a person types into the field
+// (type, over a connection to the layout server), then Tab: what the field holds.
 std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& check,
-                      const std::string& text) {
+                      const std::function<void(Display*)>& type) {
     gTyped.clear();
     gTypedDone = 0;
     std::thread driver([&] {
         Display* d = XOpenDisplay(xLayoutDisplay().c_str());
         std::string why;
         const bool took = d && xSetLayout(d, args, check, &why);
-        if (d) XCloseDisplay(d);
         EXPECT_TRUE(took) << why;
         if (took) {
             EXPECT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
             EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
             EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
-            EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
+            type(d);
             EXPECT_EQ(xdo("key Tab"), 0);
             // The Tab ends the window; this only ends one that missed it.
             xWaitUntil([] { return gTypedDone.load() != 0; }, kXDeadlineMs);
         }
+        if (d) XCloseDisplay(d);
         if (!gTypedDone) palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });
     EXPECT_EQ(pal_RunWindow(1, 100, 100, 400, 120, "Layout Typing - Vantorile", fieldHandler), 0);
@@ -273,11 +338,66 @@ std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& chec
     return gTyped;
 }
 
+// A person types the text by the letters on the keys (xdotool finds each
+// key by its symbol on the current layout).
+std::string typeUnder(const std::string& args, const std::vector<PlaceSym>& check,
+                      const std::string& text) {
+    return typeUnder(args, check, [&](Display*) { EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0); });
+}
+
 TEST_F(KeyLayouts, TypingIntoAFieldGivesTheLayoutsLetters) {
     EXPECT_EQ(typeUnder("-rules evdev -layout fr", {{"AD01", XK_a}, {"AB01", XK_w}}, "azerty Mazout"),
               "azerty Mazout");
     EXPECT_EQ(typeUnder("-rules evdev -layout de", {{"AD06", XK_z}, {"AB01", XK_y}}, "qwertz Yazi"),
               "qwertz Yazi");
+}
+
+// A key pressed by its place, what the layout prints on it, and what a text
+// field gets from it.
+struct TypedKey {
+    const char* place;
+    int mods;
+    unsigned long sym;
+    const char* typed;
+};
+
+// Letters type as printed; digits, punctuation and accented keys type what a
+// US keyboard types at their place, with Shift its shifted character.
+const std::vector<TypedKey> kFrTyped = {
+    {"AE01", PLAIN, XK_ampersand, "1"}, {"AE02", PLAIN, XK_eacute, "2"},
+    {"AE03", PLAIN, XK_quotedbl, "3"},  {"AE10", PLAIN, XK_agrave, "0"},
+    {"AE01", SHIFT, XK_ampersand, "!"}, {"AE02", SHIFT, XK_eacute, "@"},
+    {"AE11", PLAIN, XK_parenright, "-"}, {"AC11", PLAIN, XK_ugrave, "'"},
+    {"AB08", PLAIN, XK_semicolon, ","}, {"AB09", PLAIN, XK_colon, "."},
+    {"AB10", PLAIN, XK_exclam, "/"},    {"AB07", PLAIN, XK_comma, ","},
+    {"AD01", PLAIN, XK_a, "a"},         {"AC10", SHIFT, XK_m, "M"},
+};
+const std::vector<TypedKey> kDeTyped = {
+    {"AE02", SHIFT, XK_2, "@"},          {"AE03", SHIFT, XK_3, "#"},
+    {"AE11", PLAIN, XK_ssharp, "-"},     {"AE12", PLAIN, XK_dead_acute, "="},
+    {"AC10", PLAIN, XK_odiaeresis, ";"}, {"AC11", PLAIN, XK_adiaeresis, "'"},
+    {"AD11", PLAIN, XK_udiaeresis, "["}, {"AD12", PLAIN, XK_plus, "]"},
+    {"BKSL", PLAIN, XK_numbersign, "\\"}, {"AB10", PLAIN, XK_minus, "/"},
+    {"AD06", PLAIN, XK_z, "z"},          {"AB01", SHIFT, XK_y, "Y"},
+};
+
+TEST_F(KeyLayouts, TypingDigitsAndAccentsGivesTheUsCharactersOfThePlace) {
+    const struct {
+        const char* args;
+        const std::vector<TypedKey>* keys;
+    } layouts[] = {{"-rules evdev -layout fr", &kFrTyped}, {"-rules evdev -layout de", &kDeTyped}};
+    for (const auto& l : layouts) {
+        std::vector<PlaceSym> check;
+        std::string want;
+        for (const TypedKey& k : *l.keys) {
+            check.push_back({k.place, k.sym});
+            want += k.typed;
+        }
+        const std::string got = typeUnder(l.args, check, [&](Display* d) {
+            for (const TypedKey& k : *l.keys) EXPECT_TRUE(pressAt(d, k.place, k.mods)) << k.place;
+        });
+        EXPECT_EQ(got, want) << l.args;
+    }
 }
 
 }  // namespace

@@ -47,15 +47,16 @@ int xKeycodeAt(Display* d, const char* place) {
     return found;
 }
 
-unsigned long xFirstSymAt(Display* d, const char* place) {
+unsigned long xFirstSymAt(Display* d, const char* place, int group) {
     int code = xKeycodeAt(d, place);
     if (!code) return 0;
     // From the server itself, not from what this connection remembers.
     XkbDescPtr kb = XkbGetMap(d, XkbKeySymsMask, XkbUseCoreKbd);
     if (!kb) return 0;
     unsigned long sym = 0;
-    if (code >= kb->min_key_code && code <= kb->max_key_code && XkbKeyNumGroups(kb, code) > 0)
-        sym = XkbKeySymEntry(kb, code, 0, 0);
+    if (code >= kb->min_key_code && code <= kb->max_key_code && group >= 0 &&
+        group < XkbKeyNumGroups(kb, code))
+        sym = XkbKeySymEntry(kb, code, 0, group);
     XkbFreeKeyboard(kb, 0, True);
     return sym;
 }
@@ -77,6 +78,28 @@ bool xSetLayout(Display* d, const std::string& args, const std::vector<PlaceSym>
             *why = line;
             return false;
         }
+    }
+    return true;
+}
+
+bool xLockGroup(Display* d, int group, std::string* why) {
+    if (!XkbLockGroup(d, XkbUseCoreKbd, (unsigned)group)) {
+        *why = "no keyboard extension to lock group " + std::to_string(group);
+        return false;
+    }
+    XSync(d, False);
+    XkbStateRec state;
+    if (XkbGetState(d, XkbUseCoreKbd, &state) != Success) {
+        *why = "cannot read the keyboard state back";
+        return false;
+    }
+    if (state.locked_group != group || state.group != group) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "after locking group %d the keyboard is in group %d (locked %d): the group did not take",
+                 group, state.group, state.locked_group);
+        *why = line;
+        return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 //   std::string why;
 //   ASSERT_TRUE(xUseLayoutDisplay(&why)) << why;     // DISPLAY now points there
 //   ASSERT_TRUE(xSetLayout(d, "fr", {{"AD01", XK_a}}, &why)) << why;
+//   ASSERT_TRUE(xLockGroup(d, 1, &why)) << why;         // "-layout us,fr": now French
 #pragma once
 
 #include <string>
@@ -31,10 +32,15 @@ std::string xLayoutDisplay();
 
 // The key code at a place on the server's current keyboard, 0 if none.
 int xKeycodeAt(_XDisplay* d, const char* place);
-// The symbol at the first level of a place's key in the first group, 0 if none.
-unsigned long xFirstSymAt(_XDisplay* d, const char* place);
+// The symbol at the first level of a place's key in a group (the first by
+// default), 0 if none.
+unsigned long xFirstSymAt(_XDisplay* d, const char* place, int group = 0);
 
 // Runs "setxkbmap <args>" on the layout display, then reads every listed
 // place back: false, with the reason, when the layout did not take.
 bool xSetLayout(_XDisplay* d, const std::string& args, const std::vector<PlaceSym>& expect,
                 std::string* why);
+// Locks the keyboard to a group (a layout of "-layout us,fr", counted from 0),
+// as a user's group switch does, then reads the server's state back: false,
+// with the reason, when the group did not take.
+bool xLockGroup(_XDisplay* d, int group, std::string* why);
