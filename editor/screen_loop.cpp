@@ -11,6 +11,7 @@
 #include "editor/editor_globals.h"
 #include "editor/library/library_files.h"
 #include "editor/screens.h"
+#include "editor/working_folder_lock.h"
 #include "engine/demo_model.h"
 
 static const int kScreenOrder[] = {10, 20, 30, 35, 40, 50};
@@ -21,6 +22,14 @@ static void failPathTooLong() {
     pal_Alert(1, "Path Too Long",
               "The folder holding Vantorile has a path too long to be used. Please move it to a "
               "folder with a shorter path.");
+    exit(0);
+}
+
+// A second editor on one folder would clean up what the first is writing.
+static void failFolderInUse() {
+    char text[PAL_PATH_MAX + 64];
+    snprintf(text, sizeof text, "Another Vantorile is using this folder: %s", gpal_ProgPath);
+    pal_Alert(1, "Vantorile Is Running", text);
     exit(0);
 }
 
@@ -47,6 +56,14 @@ int editorStartUp() {
     n = snprintf(gDemoFilePath, sizeof gDemoFilePath, "%sDemos/", gPathToFiles);
     if (n < 0 || n >= (int)sizeof gDemoFilePath) failPathTooLong();
     if (gpal_PlatformFlag == 10) checkForUnzipBeforeRun();
+    // Before anything in the folder is touched. A folder that cannot be
+    // locked at all (no such locks on its file system) is still used.
+    const int lock = editorLockWorkingFolder(gPathToFiles);
+    if (lock == 0) failFolderInUse();
+    if (lock < 0) {
+        fprintf(stderr, "Vantorile: the working folder cannot be locked against a second editor\n");
+        fflush(stderr);
+    }
     libRemoveLeftovers();
     gEditorClickPt[8] = 0;
     snprintf(gProdName, sizeof gProdName, "Vantorile (v%d)", kVersion);

@@ -15,7 +15,10 @@ struct EditorWindowSpec {
 typedef int (*EditorWindowRunner)(int mode, int x, int y, int width, int height,
                                   const char* title, ScreenHandler handler);
 
-// Start-up up to the first screen code (30 or 10); the trace is written.
+// Start-up up to the first screen code (30 or 10); the trace is written. The
+// working folder is locked for the life of the process first: while another
+// editor holds it, an alert ("Vantorile Is Running") and exit 0, with nothing
+// in the folder touched.
 int editorStartUp();
 
 // Refuses to run from inside a zip folder (alert, exit 0).

@@ -41,17 +41,24 @@ int renameCurrentDemo(const char* newName)
 {
     char oldName[DEMO_PATH_BYTES];
     snprintf(oldName, sizeof oldName, "%s", gCurrDemoName);
-    if (!libMakeNewDemoFolder(newName)) return 0;
+    // The name is only checked, not taken by a folder made first: the one
+    // rename below takes it, so no end of the editor can leave it taken by
+    // an empty folder.
+    if (!libCheckNewDemoName(newName)) return 0;
 
     char oldFolder[DEMO_PATH_BYTES], newFolder[DEMO_PATH_BYTES];
     struct stat st;
     // The old folder must be a demo folder of its own: never a path built
     // from something that is not a demo name, never a link to elsewhere.
     if (validateDemoNameString(oldName, 0) != 1 || !libDemoFolder(oldFolder, oldName) ||
-        !libDemoFolder(newFolder, newName) || lstat(oldFolder, &st) != 0 || !S_ISDIR(st.st_mode))
+        lstat(oldFolder, &st) != 0 || !S_ISDIR(st.st_mode))
         return 0;
-    // The new folder is empty, so the rename takes its place.
-    if (rename(oldFolder, newFolder) != 0) return 0;
+    // rename() refuses a folder of the new name that holds anything, should
+    // one have appeared since the check.
+    if (!libDemoFolder(newFolder, newName) || rename(oldFolder, newFolder) != 0) {
+        pal_Alert(0, "Unknown Error", "Cannot rename the Demo");
+        return 0;
+    }
 
     char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
     for (int k = 0; k < 3; k++) {

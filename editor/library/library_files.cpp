@@ -135,6 +135,25 @@ bool libIsLeftover(const char* name)
     return stagingFolder(folder, base);
 }
 
+namespace {
+
+// A copy makes the empty folder of its name before it fills the staging
+// folder, so that no other demo can take the name meanwhile. Once the staging
+// folder is gone that folder goes too while it is still empty, or the name
+// would stay taken by a folder no list shows. rmdir refuses a folder that
+// holds anything, and anything that is not a folder.
+void removeEmptyTarget(const char* staging)
+{
+    const size_t n = strlen(staging);
+    char folder[DEMO_PATH_BYTES];
+    if (!endsWith(staging, n, ".part") || n - 5 >= sizeof folder) return;
+    memcpy(folder, staging, n - 5);
+    folder[n - 5] = 0;
+    rmdir(folder);
+}
+
+}  // namespace
+
 void libRemoveLeftovers()
 {
     // Names first, removal after, so the listing is never read while it
@@ -150,7 +169,11 @@ void libRemoveLeftovers()
         }
         closedir(dir);
         int removed = 0;
-        for (int k = 0; k < count; k++) removed += libRemoveEntry(found[k]) == 1;
+        for (int k = 0; k < count; k++) {
+            if (libRemoveEntry(found[k]) != 1) continue;
+            removed++;
+            removeEmptyTarget(found[k]);
+        }
         if (count < DEMO_LIST_CAPACITY || removed == 0) return;
     }
 }
@@ -187,16 +210,49 @@ bool stagingMark(char* out, const char* name)
 
 }  // namespace
 
-void libOpenStaging(const char* name, const char* fatalText)
+namespace {
+
+// An empty staging folder for name holding only the mark, whatever was at its
+// path removed first. The mark comes before any demo file, so a start-up after
+// a failure at any later point knows the folder for the library's own.
+bool makeStaging(const char* name)
 {
-    // The mark comes before any demo file, so a start-up after a failure at
-    // any later point knows the folder for the library's own.
     char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     if (!libStagingFolder(path, name) || !stagingMark(mark, name) || libRemoveEntry(path) != 1 ||
         mkdir(path, 0777) != 0)
-        libFatal("Exiting...", fatalText);
+        return false;
     FILE* f = fopen(mark, "wb");
-    if (!f || fclose(f) != 0) libFatal("Exiting...", fatalText);
+    return f && fclose(f) == 0;
+}
+
+// The staging folder of name holds the mark and nothing else, as
+// libMakeNewDemoFolder leaves it.
+bool stagingJustMade(const char* name)
+{
+    char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
+    struct stat st;
+    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || lstat(mark, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    DIR* dir = opendir(path);
+    if (!dir) return false;
+    int others = 0;
+    while (struct dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 &&
+            strcmp(e->d_name, LIB_STAGING_MARK) != 0)
+            others++;
+    closedir(dir);
+    return others == 0;
+}
+
+}  // namespace
+
+void libOpenStaging(const char* name, const char* fatalText)
+{
+    // One made with the empty folder of the name is kept: were it made
+    // again, an end of the editor in between would leave that folder alone,
+    // with nothing beside it to tell it for the library's own.
+    if (!stagingJustMade(name) && !makeStaging(name)) libFatal("Exiting...", fatalText);
 }
 
 void libPlaceStaging(const char* name, const char* fatalText)
@@ -237,16 +293,27 @@ void libReadCrop(int crop[4])
     if (text[0] == 0) crop[0] = 0;
 }
 
-int libMakeNewDemoFolder(const char* name)
+int libCheckNewDemoName(const char* name)
 {
     if (validateDemoNameString(name, 1) != 1) return 0;
     char folder[DEMO_PATH_BYTES];
-    bool pathOk = libDemoFolder(folder, name);
-    if (pathOk && libPathExists(folder)) {
+    if (libDemoFolder(folder, name) && libPathExists(folder)) {
         pal_Alert(0, "Demo Exists", "A Demo of the same name already exists");
         return 0;
     }
-    if (!pathOk || mkdir(folder, 0777) != 0) {
+    return 1;
+}
+
+int libMakeNewDemoFolder(const char* name)
+{
+    if (!libCheckNewDemoName(name)) return 0;
+    // The staging folder first: from the moment the name's folder exists, an
+    // end of the editor at any point leaves the two together, and the next
+    // start-up frees the name.
+    char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
+    if (!libDemoFolder(folder, name) || !libStagingFolder(staging, name) || !makeStaging(name) ||
+        mkdir(folder, 0777) != 0) {
+        if (libStagingFolder(staging, name)) libRemoveEntry(staging);
         pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
         return 0;
     }

@@ -31,8 +31,9 @@ void libPasteTempName(char* out, int size, long stamp);
 // never one.
 bool libIsLeftover(const char* name);
 // Removes every such entry of the demo folder: what a failed or interrupted
-// copy, cut, combine or paste left behind. Run at start-up, while no worker
-// can be building one.
+// copy, cut, combine or paste left behind, and with a staging folder the
+// folder of its demo's name when that is empty (a copy makes it first). Run at
+// start-up, while no worker can be building one.
 void libRemoveLeftovers();
 
 // Something (a folder, a file, a link) exists at path.
@@ -47,7 +48,8 @@ int libRemoveEntry(const char* path);
 [[noreturn]] void libFatal(const char* header, const char* text);
 
 // An empty staging folder for name holding only the mark, written before
-// anything else (a leftover of an earlier failed run is removed first);
+// anything else (a leftover of an earlier failed run is removed first; one
+// holding only the mark, as libMakeNewDemoFolder makes it, is kept);
 // failing that, "Exiting..." with fatalText.
 void libOpenStaging(const char* name, const char* fatalText);
 // Moves the finished staging folder, its mark taken out, to the demo folder
@@ -65,9 +67,12 @@ void libLoadDemo(const char* name, const char* fatalText);
 // an empty text, -1 for every missing field.
 void libReadCrop(int crop[4]);
 
-// The checks of a name typed for a new demo, and its folder made: the name
-// rules (their alert), "Demo Exists", "Unknown Error". 1 when the empty
-// folder is ready, 0 after an alert.
+// The checks of a name typed for a new demo: the name rules (their alert),
+// "Demo Exists". 1 when the name is free, 0 after an alert.
+int libCheckNewDemoName(const char* name);
+// Those checks, then the name's staging folder opened and, after it, its
+// empty folder made ("Unknown Error" when either cannot be). 1 when both are
+// ready, 0 after an alert.
 int libMakeNewDemoFolder(const char* name);
 
 // Field text as a decimal integer: optional blanks and sign, then digits up

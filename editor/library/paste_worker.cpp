@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <cstdio>
 
@@ -135,11 +136,19 @@ void doPasteDemoSection()
     if (!sectionEndsVisible(from, to, source, line, sizeof line))
         return fail(PASTE_ERR_HIDDEN_FRAME, "bad Frame#", line);
     if (validateDemoNameString(newName, 1) != 1) return fail(-10, nullptr, nullptr);
-    char folder[DEMO_PATH_BYTES];
+    // Whether the new demo can be made is tried on its staging folder, made
+    // and removed again: should the editor end in between, an empty staging
+    // folder is what the next start-up removes, where an empty folder of the
+    // name would keep the name taken. One already there is replaced later.
+    char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
     snprintf(line, sizeof line, "cannot create '%s'", newName);
-    if (!libDemoFolder(folder, newName) || libPathExists(folder) || mkdir(folder, 0777) != 0)
+    if (!libDemoFolder(folder, newName) || libPathExists(folder) ||
+        !libStagingFolder(staging, newName))
         return fail(-12, "bad name", line);
-    rmdir(folder);
+    if (mkdir(staging, 0777) == 0)
+        rmdir(staging);
+    else if (errno != EEXIST)
+        return fail(-12, "bad name", line);
     // The combines refuse demos of two sizes only after all the cutting; the
     // list offered only matching demos, so this is the same refusal, early.
     if (s.crop[2] != t.crop[2] || s.crop[3] != t.crop[3])

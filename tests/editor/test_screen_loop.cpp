@@ -1,6 +1,13 @@
 // The editor's start-up and screen loop without windows: the zip guard, the
-// start state, the window chosen per screen code and the order of a pass.
+// start state, one editor per working folder, the window chosen per screen
+// code and the order of a pass.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,11 +20,13 @@
 #include "editor/editor_globals.h"
 #include "editor/screen_loop.h"
 #include "editor/screens.h"
+#include "editor/working_folder_lock.h"
 #include "engine/demo_model.h"
 #include "platform/pal.h"
 #include "platform/pal_test.h"
 #include "support/alert_log.h"
 #include "support/demo_writer.h"
+#include "support/screen_drive.h"
 
 namespace {
 
@@ -141,6 +150,120 @@ TEST(StartUp, CleanUpRemovesLibraryLeftoversAndKeepsWhatMayBeTheAuthors) {
     for (const auto& c : cases) fs::remove_all(demos / c.folder);
     fs::remove(demos / "Loose.part");
     if (!hadDemos) fs::remove(demos);
+}
+
+// The built editor copied into a working folder of its own.
+struct EditorCopy {
+    std::string dir;
+    bool ended = false;
+    int status = 0;
+    std::string out, err;
+
+    // Runs it there without a display, its alerts logged in alerts.log: its
+    // start-up runs in full, then its first window cannot open and it ends.
+    void run() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; e++)
+            if (strncmp(*e, "VT_ALERT_LOG=", 13) != 0 && strncmp(*e, "DISPLAY=", 8) != 0)
+                env.push_back(*e);
+        env.push_back("VT_ALERT_LOG=" + dir + "/alerts.log");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        const std::string program = dir + "/Vantorile", outLog = dir + "/out.log",
+                          errLog = dir + "/err.log";
+        char* argv[] = {const_cast<char*>("Vantorile"), nullptr};
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent || chdir(dir.c_str()) != 0) _exit(126);
+            int out = open(outLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        ended = child > 0 && screenWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                           kScreenDeadlineMs);
+        if (child > 0 && !ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        out = fileText(outLog);
+        err = fileText(errLog);
+    }
+    std::string alerts() const { return fileText(dir + "/alerts.log"); }
+    static std::string fileText(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+};
+
+// A second editor on a working folder that another one holds shows its alert
+// and ends before it touches anything: a staging folder of the first, with the
+// empty folder of its name, stays as it is. The lock goes with the process
+// that held it, however that ends: after a kill the next editor starts, and
+// its clean-up removes them.
+TEST(StartUp, ASecondEditorOnTheFolderEndsAtItsAlertAndAKilledOneBlocksNoStart) {
+    namespace fs = std::filesystem;
+    const char* built = getenv("VT_WORKDIR");
+    ASSERT_NE(built, nullptr) << "VT_WORKDIR names the built editor's folder";
+    const std::string program = std::string(built) + "/Vantorile";
+    ASSERT_TRUE(fs::exists(program)) << program << " (the editor is built)";
+    EditorCopy editor;
+    editor.dir = demoTestDir("folder_lock");
+    fs::copy_file(program, editor.dir + "/Vantorile");
+    const fs::path demos = fs::path(editor.dir) / "Demos";
+    fs::create_directories(demos / "Copy.part");
+    fs::create_directories(demos / "Copy");
+    for (const char* f : {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"})
+        std::ofstream(demos / "Copy.part" / f) << f;
+    const auto staged = folderBytes(demos);
+
+    // The first editor: a process holding the folder as start-up takes it.
+    const std::string folder = editor.dir + "/";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t parent = getpid();
+    const pid_t first = fork();
+    if (first == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        const char taken = editorLockWorkingFolder(folder.c_str()) == 1 ? 'y' : 'n';
+        if (write(ready[1], &taken, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(taken, 'y');
+
+    editor.run();
+    ASSERT_TRUE(editor.ended);
+    EXPECT_TRUE(WIFEXITED(editor.status) && WEXITSTATUS(editor.status) == 0) << editor.status;
+    EXPECT_EQ(editor.alerts(),
+              "Vantorile Is Running\tAnother Vantorile is using this folder: " +
+                  fs::canonical(editor.dir).string() + "\n");
+    EXPECT_EQ(editor.out, "");
+    EXPECT_EQ(editor.err, "");
+    EXPECT_EQ(folderBytes(demos), staged);
+    EXPECT_TRUE(fs::is_directory(demos / "Copy"));
+
+    kill(first, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    fs::remove(editor.dir + "/alerts.log");
+    editor.run();
+    ASSERT_TRUE(editor.ended);
+    EXPECT_EQ(editor.out, " before statFlag==10 ");
+    EXPECT_EQ(editor.err, "Vantorile: cannot open a window (is DISPLAY set?)\n");
+    EXPECT_EQ(editor.alerts(), "");
+    EXPECT_FALSE(fs::exists(demos / "Copy.part"));
+    EXPECT_FALSE(fs::exists(demos / "Copy"));
 }
 
 TEST(ScreenSpec, FixedScreens) {

@@ -1,7 +1,13 @@
 // The demo actions screen: reached from a row's arrow, renaming (the whole
-// folder moves), copying (three files, progress to 100 only when complete),
-// deleting after confirmation, and the refusals that leave every demo as it
-// was: bad names, taken names, links, names that would leave Demos/.
+// folder moves), copying (three files, progress to 100 only when complete;
+// one ended part way frees its name at the next start-up), deleting after
+// confirmation, and the refusals that leave every demo as it was: bad names,
+// taken names, links, names that would leave Demos/.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -10,6 +16,7 @@
 #include "editor/home/home_screen.h"
 #include "editor/library/actions.h"
 #include "editor/library/library.h"
+#include "editor/library/library_files.h"
 #include "editor/screens.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
@@ -158,6 +165,138 @@ TEST_F(Actions, CopyWritesTheThreeFilesAndReportsDoneOnlyOnceInPlace)
     EXPECT_EQ(alertLogText(), "");
 }
 
+// Where a copy is stopped when the editor ends under it: its worker begun but
+// held before it runs, or in the middle of the frame recording, which the test
+// feeds through a pipe and stops feeding.
+enum CopyStop { kWorkerHeld, kRecordingHalfCopied };
+
+// Starts a copy of "Source" to "Copy Of" on the actions screen in a child
+// process that the test kills once the copy is at stop; 0 when it did not get
+// there. With kRecordingHalfCopied the source's recording must be a pipe, fed
+// here with `head` and left open (*feed) until the kill, so the worker waits
+// inside its copy.
+pid_t copyKilledAt(CopyStop stop, const std::string& fifo, const Bytes& head, int* feed)
+{
+    *feed = -1;
+    int ready[2];
+    if (pipe(ready) != 0) return 0;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        close(ready[0]);
+        if (stop == kWorkerHeld) pal_TestHoldWorkers(1);
+        snprintf(gCurrDemoName, sizeof gCurrDemoName, "Source");
+        pal_TestAttachHandler(900, 600, listRightArrowHandler);
+        setField("DemoCopyEditBox", "Copy Of");
+        screenPress(kCopy[0], kCopy[1]);
+        const bool held = stop == kWorkerHeld &&
+                          screenWaitFor([] { return pal_TestHeldWorkers() == 1; }, kScreenDeadlineMs);
+        const char state = held ? 'h' : '-';
+        if (write(ready[1], &state, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char state = 0;
+    const bool started = child > 0 && read(ready[0], &state, 1) == 1;
+    close(ready[0]);
+    if (!started) return 0;
+    if (stop == kWorkerHeld) return state == 'h' ? child : 0;
+    // The worker opens the recording after the two other files are copied
+    // and the copy's recording file is made: the pipe opens for writing once
+    // it does.
+    int& fd = *feed;
+    screenWaitFor([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                  kScreenDeadlineMs);
+    if (fd < 0) return 0;
+    fcntl(fd, F_SETFL, 0);
+    return write(fd, head.data(), head.size()) == (ssize_t)head.size() ? child : 0;
+}
+
+// A copy stopped at any point by the end of the editor leaves the empty
+// folder of its name and the staging folder it was filling: the next
+// start-up's clean-up removes both, the name is free and the copy can be made.
+// A folder of that name that holds anything stays, byte for byte.
+TEST_F(Actions, ACopyEndedPartWayLeavesItsNameFreeAfterTheNextStartUp)
+{
+    makeDemo("Source", 60, 320, 240, 9);
+    const std::string dmr = demoFile("Source", ".DMR");
+    const Bytes recording = readBytes(dmr);
+    ASSERT_GT(recording.size(), 200000u) << "large enough to be cut in the middle";
+    const Bytes head(recording.begin(), recording.begin() + 150000);
+    const std::string staging = demoDir("Copy Of") + ".part";
+
+    const struct {
+        CopyStop stop;
+        const char* inFolder;   // what the author put in the copy's folder
+    } cases[] = {
+        {kWorkerHeld, nullptr},
+        {kRecordingHalfCopied, nullptr},
+        {kRecordingHalfCopied, "notes.txt"},
+        {kRecordingHalfCopied, "export/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stop == kWorkerHeld ? "held" : "half copied") + " " +
+                     (c.inFolder ? c.inFolder : "empty"));
+        fs::remove_all(demoDir("Copy Of"));
+        fs::remove(dmr);
+        if (c.stop == kRecordingHalfCopied)
+            ASSERT_EQ(mkfifo(dmr.c_str(), 0600), 0);
+        else
+            std::ofstream(dmr, std::ios::binary).write((const char*)recording.data(), recording.size());
+
+        int feed = -1;
+        const pid_t copy = copyKilledAt(c.stop, dmr, head, &feed);
+        ASSERT_GT(copy, 0) << alertLogText();
+        if (c.stop == kRecordingHalfCopied)
+            ASSERT_TRUE(screenWaitFor(
+                [&] {
+                    struct stat st;
+                    return stat((staging + "/Copy Of.DMR").c_str(), &st) == 0 && st.st_size > 0;
+                },
+                kScreenDeadlineMs));
+        kill(copy, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(copy, &status, 0), copy);
+        if (feed >= 0) close(feed);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_TRUE(fs::is_empty(demoDir("Copy Of")));
+        EXPECT_TRUE(exists(staging + "/" LIB_STAGING_MARK));
+        if (c.stop == kRecordingHalfCopied)
+            EXPECT_EQ(readBytes(staging + "/Copy Of.DMW"), readBytes(demoFile("Source", ".DMW")));
+
+        fs::remove(dmr);
+        std::ofstream(dmr, std::ios::binary).write((const char*)recording.data(), recording.size());
+        const std::string put = c.inFolder ? demoDir("Copy Of") + "/" + c.inFolder : "";
+        if (c.inFolder && put.back() == '/') fs::create_directories(put);
+        if (c.inFolder && put.back() != '/') std::ofstream(put) << "the author's";
+        const auto folder = snapshotFolder(demoDir("Copy Of"));
+
+        libRemoveLeftovers();
+        EXPECT_FALSE(exists(staging));
+        if (c.inFolder) {
+            EXPECT_TRUE(exists(put));
+            EXPECT_EQ(snapshotFolder(demoDir("Copy Of")), folder);
+            EXPECT_EQ(demosEntries(), (std::set<std::string>{"Source", "Copy Of"}));
+            continue;
+        }
+        EXPECT_EQ(demosEntries(), std::set<std::string>{"Source"});
+
+        const size_t mark = alertLogText().size();
+        open("Source");
+        setField("DemoCopyEditBox", "Copy Of");
+        screenPress(kCopy[0], kCopy[1]);
+        ASSERT_EQ(alertsSince(mark), "");
+        ASSERT_TRUE(screenWaitFor([] { return gEditorClickPt[0] >= 100; }, kScreenDeadlineMs));
+        EXPECT_EQ(alertsSince(mark), "");
+        for (const char* ext : {".DMR", ".DMW", ".DMD"})
+            EXPECT_EQ(readBytes(demoFile("Copy Of", ext)), readBytes(demoFile("Source", ext))) << ext;
+        EXPECT_EQ(demoCheckFolder(dir, "Copy Of"), std::vector<std::string>{});
+        pal_TestDetach();
+    }
+}
+
 TEST_F(Actions, DeleteAsksFirstAndRemovesOnlyThatDemo)
 {
     makeDemo("Doomed", 3, 32, 24, 5);
@@ -260,6 +399,9 @@ TEST_F(Actions, LinksAndNamesOutsideTheDemoFolderAreNeverFollowed)
     EXPECT_EQ(gpal_CurrentEventHandler, listRightArrowHandler);
     EXPECT_EQ(snapshotFolder(elsewhere), outside);
     EXPECT_TRUE(fs::is_symlink(demoDir("Linked")));
+    // Nor does it take the new name with a folder of its own.
+    EXPECT_FALSE(exists(demoDir("Moved")));
+    EXPECT_FALSE(exists(demoDir("Moved") + ".part"));
 
     // Names that are no demo names delete nothing at all.
     for (const char* name : {"", "..", "../Elsewhere", "Kept/.."}) {
