@@ -259,10 +259,13 @@ void libPlaceStaging(const char* name, const char* fatalText)
 {
     char staging[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     // rename() replaces an empty folder of the final name and refuses one
-    // that holds anything, so an existing demo is never overwritten.
+    // that holds anything, so an existing demo is never overwritten. The mark
+    // goes only after the move: an end of the editor in between leaves a
+    // whole demo with a stray mark in it, never a staging folder the next
+    // start-up must keep as maybe the author's beside the empty folder.
     if (!libStagingFolder(staging, name) || !libDemoFolder(folder, name) ||
-        !stagingMark(mark, name) || (unlink(mark) != 0 && libPathExists(mark)) ||
-        rename(staging, folder) != 0)
+        !fits(snprintf(mark, sizeof mark, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES) ||
+        rename(staging, folder) != 0 || (unlink(mark) != 0 && libPathExists(mark)))
         libFatal("Exiting...", fatalText);
 }
 

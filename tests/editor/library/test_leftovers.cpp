@@ -36,6 +36,9 @@ TEST_F(Leftovers, MoreThanOneBatchAllGoAndWhatMayBeTheAuthorsStays)
 {
     makeDemo("Alpha", 3, 32, 24, 1);
     makeDemo("tmp_5_tmp", 3, 32, 24, 2);
+    // A copy placed just before the editor ended, its mark not yet gone.
+    makeDemo("Placed", 3, 32, 24, 3);
+    std::ofstream(demoDir("Placed") + "/" LIB_STAGING_MARK);
     folderWith("Notes.part", {"notes.txt"});
     folderWith("Whole.part", {"Whole.DMW", "Whole.DMR", "Whole.DMD"});
     folderWith("Kept", {});
@@ -85,6 +88,7 @@ TEST_F(Leftovers, MoreThanOneBatchAllGoAndWhatMayBeTheAuthorsStays)
     }
     EXPECT_TRUE(loadDemo("Alpha"));
     EXPECT_TRUE(loadDemo("tmp_5_tmp"));
+    EXPECT_TRUE(loadDemo("Placed"));
     EXPECT_EQ(alertLogText(), "");
 }
 
