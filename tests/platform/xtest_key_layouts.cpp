@@ -219,71 +219,67 @@ void pressInGroup(Display* d, const std::string& args, bool newKeyboard, int gro
     pressCases(d, label, own);
 }
 
-TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
-    std::thread driver([] {
+// Opens the key window and, once it is shown and focused, runs drive over a
+// connection to the layout server; then ends the window.
+void driveKeyWindow(const char* title, const std::function<void(Display*)>& drive) {
+    std::thread driver([&] {
         ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
         EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
         EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
         Display* d = XOpenDisplay(xLayoutDisplay().c_str());
         if (d) {
-            const struct {
-                const char* args;
-                const std::vector<KeyCase>* own;
-            } layouts[] = {
-                {"-rules evdev -layout us", &kUs},
-                {"-rules evdev -layout fr", &kFr},
-                {"-rules evdev -layout de", &kDe},
-                {"-rules evdev -layout ru", &kRu},
-                // other key numbers for the same places
-                {"-rules evdev -layout de -keycodes xfree86", &kDe},
-                {"-rules evdev -layout us", &kUs},
-            };
-            for (const auto& l : layouts) {
-                pressAll(d, l.args, *l.own);
-                if (::testing::Test::HasFatalFailure()) break;
-            }
+            drive(d);
             XCloseDisplay(d);
         } else {
             ADD_FAILURE() << "cannot open " << xLayoutDisplay();
         }
         palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });
-    EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, "Layouts - Vantorile", keyHandler), 0);
+    EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, title, keyHandler), 0);
     driver.join();
+}
+
+TEST_F(KeyLayouts, LettersByTheLayoutEverythingElseByPlace) {
+    driveKeyWindow("Layouts - Vantorile", [](Display* d) {
+        const struct {
+            const char* args;
+            const std::vector<KeyCase>* own;
+        } layouts[] = {
+            {"-rules evdev -layout us", &kUs},
+            {"-rules evdev -layout fr", &kFr},
+            {"-rules evdev -layout de", &kDe},
+            {"-rules evdev -layout ru", &kRu},
+            // other key numbers for the same places
+            {"-rules evdev -layout de -keycodes xfree86", &kDe},
+            {"-rules evdev -layout us", &kUs},
+        };
+        for (const auto& l : layouts) {
+            pressAll(d, l.args, *l.own);
+            if (::testing::Test::HasFatalFailure()) break;
+        }
+    });
 }
 
 // A user with two layouts who switched to the other one: every key counts by
 // the group the press came in, whether that is the first or the second, and
 // a switch back and forth with no new keyboard in between still counts.
 TEST_F(KeyLayouts, LettersFollowTheActiveGroup) {
-    std::thread driver([] {
-        ASSERT_TRUE(xWaitUntil([] { return gpal_WinID != 0; }, kXDeadlineMs));
-        EXPECT_TRUE(xWaitViewable((unsigned long)gpal_WinID, kXDeadlineMs));
-        EXPECT_EQ(xdo("windowfocus --sync " + std::to_string((unsigned long)gpal_WinID)), 0);
-        Display* d = XOpenDisplay(xLayoutDisplay().c_str());
-        if (d) {
-            const struct {
-                const char* args;   // nullptr: the same keyboard, only another group
-                int group;
-                const std::vector<KeyCase>* own;
-            } steps[] = {
-                {"-rules evdev -layout us,fr", 1, &kFr}, {nullptr, 0, &kUs}, {nullptr, 1, &kFr},
-                {"-rules evdev -layout fr,us", 1, &kUs}, {nullptr, 0, &kFr},
-            };
-            std::string args;
-            for (const auto& s : steps) {
-                if (s.args) args = s.args;
-                pressInGroup(d, args, s.args != nullptr, s.group, *s.own);
-                if (::testing::Test::HasFatalFailure()) break;
-            }
-            XCloseDisplay(d);
-        } else {
-            ADD_FAILURE() << "cannot open " << xLayoutDisplay();
+    driveKeyWindow("Layout Groups - Vantorile", [](Display* d) {
+        const struct {
+            const char* args;   // nullptr: the same keyboard, only another group
+            int group;
+            const std::vector<KeyCase>* own;
+        } steps[] = {
+            {"-rules evdev -layout us,fr", 1, &kFr}, {nullptr, 0, &kUs}, {nullptr, 1, &kFr},
+            {"-rules evdev -layout fr,us", 1, &kUs}, {nullptr, 0, &kFr},
+        };
+        std::string args;
+        for (const auto& s : steps) {
+            if (s.args) args = s.args;
+            pressInGroup(d, args, s.args != nullptr, s.group, *s.own);
+            if (::testing::Test::HasFatalFailure()) break;
         }
-        palsys_PostEvent(PalEvent{LEAVE, 0, 0, 0});
     });
-    EXPECT_EQ(pal_RunWindow(1, 100, 100, 300, 200, "Layout Groups - Vantorile", keyHandler), 0);
-    driver.join();
 }
 
 // ---------------------------------------------------------------- typing into a field
