@@ -7,6 +7,7 @@
 #include "line_stack.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -20,6 +21,18 @@
 #include "platform/pal.h"
 
 std::atomic<bool> gLineStackSearchWithoutBound{false};
+std::atomic<int> gLineStackTestAllocsBeforeFailure{-1};
+
+void lineStackTestAllocation()
+{
+    int left = gLineStackTestAllocsBeforeFailure.load();
+    while (left >= 0) {
+        if (gLineStackTestAllocsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+            if (left == 0) throw std::bad_alloc();
+            return;
+        }
+    }
+}
 
 namespace {
 
@@ -272,6 +285,7 @@ int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool
     setvbuf(in, nullptr, _IOFBF, 1 << 20);
     const int64_t H = search ? height : 1;
     const int M = (width + 7) / 8;
+    lineStackTestAllocation();
     RowCache cache;
     cache.init(rb, search ? H : 1, search ? (size_t)width : 0);
     std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
@@ -311,14 +325,21 @@ int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int heig
                              int blockRows)
 {
     if (threads <= 0) threads = lineStackThreadsAvailable();
-    if (!search || threads == 1) return compressRowByRow(in, out, R, width, height, search);
-    // Chunks of about 8 MB: the ring holds two of them beyond the search
-    // window, so that one is read while the rows of the other are searched.
-    const size_t rb = (size_t)width * 3;
-    int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
-    if (rows < 64) rows = 64;
-    if (rows > 8192) rows = 8192;
-    return compressSearchParallel(in, out, R, width, height, threads, rows);
+    if (threads > LS_MAX_THREADS) threads = LS_MAX_THREADS;
+    // Out of memory is one more refusal: the buffers taken so far go with
+    // the exception, and the caller still closes its files.
+    try {
+        if (!search || threads == 1) return compressRowByRow(in, out, R, width, height, search);
+        // Chunks of about 8 MB: the ring holds two of them beyond the search
+        // window, so that one is read while the rows of the other are searched.
+        const size_t rb = (size_t)width * 3;
+        int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
+        if (rows < 64) rows = 64;
+        if (rows > 8192) rows = 8192;
+        return compressSearchParallel(in, out, R, width, height, threads, rows);
+    } catch (const std::bad_alloc&) {
+        return LS_ERR_MEMORY;
+    }
 }
 
 int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
@@ -365,6 +386,11 @@ int compressStackFileViaLineRefs(int previousRowOnly)
     if (rc == LS_ERR_WRITE) pkgFatal("Compress Package Fail", "Compr PKG Error 004");
     if (rc == LS_ERR_RECORD) {
         snprintf(msg, sizeof msg, "The row stack is not made of whole rows of %d pixels", W);
+        return pkgRefuse(rc, msg);
+    }
+    if (rc == LS_ERR_MEMORY) {
+        snprintf(msg, sizeof msg, "There is not enough memory to compress the row stack of the %d x %d crop",
+                 W, H);
         return pkgRefuse(rc, msg);
     }
     return rc;

@@ -1,6 +1,6 @@
 // What the line stack coder's own files share (not for other callers): the
 // pixel counts and the choice of a reference, the record coder, the coder on
-// open streams, and the threaded search.
+// open streams, the threaded search, and the hooks its tests drive.
 #pragma once
 
 #include <atomic>
@@ -62,11 +62,23 @@ int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const un
 // The coder on open streams: the R whole rows of width pixels from in, the
 // records to out. search false is the previous-row mode; height, threads and
 // blockRows as lineStackCompressFileThreads takes them (checked there).
-// LS_OK, LS_ERR_SHORT or LS_ERR_WRITE.
+// LS_OK, LS_ERR_SHORT, LS_ERR_WRITE or LS_ERR_MEMORY.
 int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int height, bool search, int threads,
                              int blockRows);
 
 // The search on threads (2 or more) with chunks of chunkRows rows read at a
-// time.
+// time; throws std::bad_alloc when its rows and records cannot be allocated.
 int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H, int threads,
                            int64_t chunkRows);
+
+// ---------------------------------------------------------------- test hooks
+
+// Buffer allocations of the coder that still succeed before the next one
+// fails as when memory runs out (std::bad_alloc); -1: none fails.
+extern std::atomic<int> gLineStackTestAllocsBeforeFailure;
+// Called before each of the coder's buffer allocations: throws std::bad_alloc
+// when the hook says this one fails.
+void lineStackTestAllocation();
+
+// Helper threads the threaded search has started, ever.
+extern std::atomic<int64_t> gLineStackTestHelpersStarted;

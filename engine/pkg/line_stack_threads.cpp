@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 
 #include "engine/pkg/line_stack_internal.h"
 #include "engine/pkg/row_pool.h"
+
+std::atomic<int64_t> gLineStackTestHelpersStarted{0};
 
 namespace {
 
@@ -195,10 +198,13 @@ int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H,
     p.cap = H + 2 * p.chunk + SEARCH_SLICE_ROWS;
     p.slices = (R + SEARCH_SLICE_ROWS - 1) / SEARCH_SLICE_ROWS;
     p.slots = (p.cap - H) / SEARCH_SLICE_ROWS + 2;
+    lineStackTestAllocation();
     p.head.resize((size_t)H * p.rb);
     p.headLab.resize((size_t)H * p.lb);
+    lineStackTestAllocation();
     p.ring.resize((size_t)p.cap * p.rb);
     p.ringLab.resize((size_t)p.cap * p.lb);
+    lineStackTestAllocation();
     // Left uninitialised: only the bytes of the records coded are touched.
     p.recs.resize((size_t)p.slots);
     for (auto& r : p.recs) r.reset(new unsigned char[(size_t)SEARCH_SLICE_ROWS * p.recMax]);
@@ -208,11 +214,18 @@ int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H,
     p.coded.assign((size_t)p.slots, 0);
 
     std::vector<std::thread> helpers;
+    helpers.reserve((size_t)threads);
     // A helper that cannot be started leaves its share to the others: the
-    // calling thread alone still does all of it.
+    // calling thread alone still does all of it. Those started are joined
+    // below whatever happens, so nothing may throw past this point.
     try {
-        for (int t = 1; t < threads && t < p.slices; t++) helpers.emplace_back([&p]() { p.work(); });
+        for (int t = 1; t < threads && t < p.slices; t++)
+            helpers.emplace_back([&p]() {
+                gLineStackTestHelpersStarted++;
+                p.work();
+            });
     } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     p.work();
     for (std::thread& t : helpers) t.join();

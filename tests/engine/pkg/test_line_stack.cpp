@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "engine/demo_model.h"
 #include "engine/pkg/line_stack.h"
+#include "engine/pkg/line_stack_internal.h"
 #include "engine/pkg/row_pool.h"
 #include "support/demo_writer.h"
 #include "support/pkg_support.h"
@@ -307,6 +309,81 @@ TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         EXPECT_EQ(got, want);
     }
+}
+
+// Whatever count is asked for, no more threads than the cap search at once,
+// as when the count comes from the cores.
+TEST_F(LineStack, ThreadsStartedNeverExceedTheCap)
+{
+    // 400 rows are 25 slices: work for more workers than the cap.
+    std::string in = gDir + "/stack", out = gDir + "/compr";
+    Bytes stack = randomStack(20, 400, 9);
+    pkgTestWrite(in, stack);
+    const Bytes want = plainSearch(stack, 20, 7);
+    struct Case {
+        int asked, started;
+    } cases[] = {{3, 3}, {LS_MAX_THREADS, LS_MAX_THREADS}, {LS_MAX_THREADS + 1, LS_MAX_THREADS},
+                 {64, LS_MAX_THREADS}, {INT_MAX, LS_MAX_THREADS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("asked " + std::to_string(c.asked));
+        const int64_t before = gLineStackTestHelpersStarted.load();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 20, 7, 0, c.asked, 0), LS_OK);
+        // The calling thread is one of the workers.
+        EXPECT_EQ(gLineStackTestHelpersStarted.load() - before + 1, c.started);
+        EXPECT_TRUE(pkgTestRead(out) == want);
+    }
+}
+
+// Descriptors this process holds open.
+int openFileCount()
+{
+    std::filesystem::directory_iterator it("/proc/self/fd");
+    return (int)std::distance(std::filesystem::begin(it), std::filesystem::end(it));
+}
+
+// Every buffer the coder takes fails in turn, on one thread and on several:
+// each time the code comes back with both files closed (and the sanitizer's
+// leak check sees nothing kept), and the editor gets a refusal, not an end.
+TEST_F(LineStack, OutOfMemoryIsACodeWithTheFilesClosed)
+{
+    std::string in = gDir + "/stack", out = gDir + "/compr";
+    Bytes stack = randomStack(37, 300, 11);
+    pkgTestWrite(in, stack);
+    const Bytes want = plainSearch(stack, 37, 9);
+    for (int threads : {1, 4}) {
+        const int files = openFileCount();
+        int failures = 0;
+        for (int before = 0;; before++) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + " allocations before the failure " +
+                         std::to_string(before));
+            gLineStackTestAllocsBeforeFailure = before;
+            const int rc = lineStackCompressFileThreads(in.c_str(), out.c_str(), 37, 9, 0, threads, 64);
+            const bool failed = gLineStackTestAllocsBeforeFailure.exchange(-1) == -1;
+            EXPECT_EQ(openFileCount(), files);
+            if (!failed) {
+                EXPECT_EQ(rc, LS_OK);
+                EXPECT_TRUE(pkgTestRead(out) == want);
+                break;
+            }
+            EXPECT_EQ(rc, LS_ERR_MEMORY);
+            failures++;
+        }
+        EXPECT_GT(failures, 0);
+    }
+
+    std::filesystem::create_directories(gDir + "/Demos/S");
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", gDir.c_str());
+    snprintf(gCurrDemoName, DEMO_PATH_BYTES, "S");
+    pkgTestUseAlertLog(gDir);
+    pkgTestWrite(gDir + "/Demos/S/tmpStackDat.tmp", stack);
+    gCropSize[2] = 37;
+    gCropSize[3] = 9;
+    gLineStackTestAllocsBeforeFailure = 0;
+    EXPECT_EQ(compressStackFileViaLineRefs(0), LS_ERR_MEMORY);
+    gLineStackTestAllocsBeforeFailure = -1;
+    std::vector<std::string> alerts = pkgTestAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("not enough memory"), std::string::npos) << alerts[0];
 }
 
 TEST_F(LineStack, BothModesExpandBackByteForByte)
