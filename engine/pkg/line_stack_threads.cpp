@@ -46,10 +46,11 @@ struct SearchPipeline {
     int64_t slices = 0;
     int64_t slots = 0;       // slices coded and not yet written, at most
     std::vector<unsigned char> head, headLab, ring, ringLab;
-    // Per slot: the records of a slice, their length, and per row the pixel
-    // count of the choice and the first candidate not tried (the trace).
+    // Per slot: the records of a slice, and per row where its record ends,
+    // the pixel count of the choice and the first candidate not tried (the
+    // trace).
     std::vector<std::unique_ptr<unsigned char[]>> recs;
-    std::vector<size_t> recLen;
+    std::vector<size_t> recEnds;
     std::vector<int> bests;
     std::vector<int64_t> nexts;
     std::vector<char> coded;
@@ -106,30 +107,36 @@ struct SearchPipeline {
             if (m == 0) {
                 memcpy(rec, rowAt(0), rb);
                 len = rb;
-                continue;
+            } else {
+                int64_t r = chooseReference(m, H, rowAt(m), labAt(m), width, true, rowFn, labFn, &bests[at],
+                                            &nexts[at]);
+                len += encodeRecord(rowAt(m), rowAt(r), r, width, rec + len);
             }
-            int64_t r = chooseReference(m, H, rowAt(m), labAt(m), width, true, rowFn, labFn, &bests[at],
-                                        &nexts[at]);
-            len += encodeRecord(rowAt(m), rowAt(r), r, width, rec + len);
+            recEnds[at] = len;
         }
-        recLen[(size_t)slot] = len;
     }
 
+    // Record by record, each after its row's progress and trace, as one
+    // row at a time goes: the first write that fails ends the slice.
     bool writeSlice(int64_t s)
     {
         const int64_t slot = s % slots;
+        const unsigned char* rec = recs[(size_t)slot].get();
+        size_t from = 0;
         for (int64_t m = s * SEARCH_SLICE_ROWS; m < sliceEnd(s); m++) {
-            if (m == 0) continue;
             const size_t at = (size_t)(slot * SEARCH_SLICE_ROWS + m - s * SEARCH_SLICE_ROWS);
-            if (m % 100 == 0) {
-                int p = (int)(m * 1000 / R);
-                gProgressDecaPercent = p < 1 ? 1 : p;
+            if (m != 0) {
+                if (m % 100 == 0) {
+                    int p = (int)(m * 1000 / R);
+                    gProgressDecaPercent = p < 1 ? 1 : p;
+                }
+                if (bests[at] == 0)
+                    printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)nexts[at], (long long)m);
             }
-            if (bests[at] == 0)
-                printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)nexts[at], (long long)m);
+            if (fwrite(rec + from, 1, recEnds[at] - from, out) != recEnds[at] - from) return false;
+            from = recEnds[at];
         }
-        const size_t n = recLen[(size_t)slot];
-        return fwrite(recs[(size_t)slot].get(), 1, n, out) == n;
+        return true;
     }
 
     void work()
@@ -208,7 +215,7 @@ int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H,
     // Left uninitialised: only the bytes of the records coded are touched.
     p.recs.resize((size_t)p.slots);
     for (auto& r : p.recs) r.reset(new unsigned char[(size_t)SEARCH_SLICE_ROWS * p.recMax]);
-    p.recLen.assign((size_t)p.slots, 0);
+    p.recEnds.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
     p.bests.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
     p.nexts.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
     p.coded.assign((size_t)p.slots, 0);

@@ -287,6 +287,92 @@ TEST_F(LineStack, ThreadsAndBlocksGiveTheSameBytesAndTraces)
     }
 }
 
+// A stream that takes limit bytes and then refuses every write, as a disk
+// that fills up.
+struct FillingDisk {
+    size_t limit, taken = 0;
+    bool full = false;
+};
+
+ssize_t fillingDiskWrite(void* cookie, const char* buf, size_t n)
+{
+    FillingDisk* d = (FillingDisk*)cookie;
+    if (d->full || d->taken + n > d->limit) {
+        d->full = true;
+        return -1;
+    }
+    d->taken += n;
+    return (ssize_t)n;
+}
+
+std::string lastChars(const std::string& s, size_t n)
+{
+    return s.size() > n ? s.substr(s.size() - n) : s;
+}
+
+// What a coder run leaves behind when its output fills up.
+struct FailedRun {
+    int rc;
+    std::string trace;
+    int progress;
+    int64_t rowsRead;
+};
+
+FailedRun codeOntoFillingDisk(const std::string& in, int64_t rows, int w, int h, int threads, int block,
+                              size_t limit)
+{
+    FILE* fi = fopen(in.c_str(), "rb");
+    FillingDisk disk{limit};
+    FILE* fo = fopencookie(&disk, "w", cookie_io_functions_t{nullptr, fillingDiskWrite, nullptr, nullptr});
+    FailedRun run;
+    gProgressDecaPercent = 0;
+    testing::internal::CaptureStdout();
+    run.rc = lineStackCompressStreams(fi, fo, rows, w, h, true, threads, block);
+    run.trace = testing::internal::GetCapturedStdout();
+    run.progress = gProgressDecaPercent.load();
+    run.rowsRead = (int64_t)ftell(fi) / (w * 3);
+    fclose(fi);
+    fclose(fo);
+    return run;
+}
+
+// The output fills up part way: the threaded coder stops at the same record
+// as one row at a time, with the same traces and progress before it, and
+// its reader and searchers stop within the ring's reach of that row (the
+// search window, two blocks and a slice), far short of the stack.
+TEST_F(LineStack, AFullOutputStopsTheThreadsWhereOneThreadStops)
+{
+    const int w = 50, h = 9, rows = 3000;
+    Bytes stack = screenLikeStack(w, rows, 77);
+    // Every third row repeats an earlier one: a duplicate trace in every
+    // stretch of rows, the rows just past the failed one included.
+    const size_t rb = (size_t)w * 3;
+    for (int k = 12; k < rows; k += 3)
+        std::copy(stack.begin() + (k - 5) * rb, stack.begin() + (k - 4) * rb, stack.begin() + k * rb);
+    const std::string in = gDir + "/stack";
+    pkgTestWrite(in, stack);
+    const size_t whole = plainSearch(stack, w, h).size();
+    for (size_t limit : {whole / 7, whole / 4 + 333, whole / 3 + 5000}) {
+        const FailedRun one = codeOntoFillingDisk(in, rows, w, h, 1, 0, limit);
+        ASSERT_EQ(one.rc, LS_ERR_WRITE);
+        ASSERT_LT(one.rowsRead, rows / 2);
+        ASSERT_GT(one.progress, 0);
+        for (int threads : {2, 4, 16}) {
+            for (int block : {64, 99}) {
+                SCOPED_TRACE("limit " + std::to_string(limit) + " threads " + std::to_string(threads) +
+                             " block " + std::to_string(block));
+                const FailedRun run = codeOntoFillingDisk(in, rows, w, h, threads, block, limit);
+                EXPECT_EQ(run.rc, LS_ERR_WRITE);
+                EXPECT_TRUE(run.trace == one.trace)
+                    << "one thread's traces end in ..." << lastChars(one.trace, 60) << "\nthe threads' in ..."
+                    << lastChars(run.trace, 60);
+                EXPECT_EQ(run.progress, one.progress);
+                EXPECT_LE(run.rowsRead, one.rowsRead + h + 2 * block + 16);
+            }
+        }
+    }
+}
+
 // Thread count 0 means the cores this thread may run on: narrowed as
 // taskset narrows them, the count follows the set, not the machine.
 TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
