@@ -82,3 +82,8 @@ void lineStackTestAllocation();
 
 // Helper threads the threaded search has started, ever.
 extern std::atomic<int64_t> gLineStackTestHelpersStarted;
+
+// On: the threaded search reads as far ahead as the ring lets it before each
+// slice is searched, and searches one slice at a time in row order, so that
+// a ring row is overwritten at the first moment the ring gives it up.
+extern std::atomic<bool> gLineStackTestReaderAhead;

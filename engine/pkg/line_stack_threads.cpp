@@ -21,6 +21,7 @@
 #include "engine/pkg/row_pool.h"
 
 std::atomic<int64_t> gLineStackTestHelpersStarted{0};
+std::atomic<bool> gLineStackTestReaderAhead{false};
 
 namespace {
 
@@ -173,7 +174,12 @@ struct SearchPipeline {
                     continue;
                 }
             }
-            if (nextSlice < slices && sliceEnd(nextSlice) <= readRows && nextSlice < writtenSlices + slots) {
+            // The test hook holds the search back until the reader can go no
+            // further and every slice before this one is written.
+            const bool held =
+                gLineStackTestReaderAhead.load(std::memory_order_relaxed) && (reading || nextSlice != writtenSlices);
+            if (nextSlice < slices && sliceEnd(nextSlice) <= readRows && nextSlice < writtenSlices + slots &&
+                !held) {
                 const int64_t s = nextSlice++;
                 lock.unlock();
                 searchSlice(s);

@@ -373,6 +373,58 @@ TEST_F(LineStack, AFullOutputStopsTheThreadsWhereOneThreadStops)
     }
 }
 
+// Rows that repeat with a period of h, each period changing one more pixel:
+// row m differs from row m - h in one pixel and from every other candidate
+// in more, so from row 2h on the reference is the oldest row of the window,
+// the one the ring lets go of next.
+Bytes periodicStack(int w, int h, int rows)
+{
+    std::vector<Bytes> bases;
+    for (int k = 0; k < h; k++) bases.push_back(pixelRow(w, 1000 + (unsigned)k * 17));
+    Bytes stack;
+    for (int m = 0; m < rows; m++) {
+        Bytes& b = bases[(size_t)(m % h)];
+        if (m >= h) setPixel(b, (m / h) % w, (unsigned char)m, (unsigned char)(m >> 8), 0x5A);
+        stack.insert(stack.end(), b.begin(), b.end());
+    }
+    return stack;
+}
+
+// A ring row is reused only once no row still to be searched names it: the
+// threads give the one-thread bytes with blocks of odd row counts, a stack
+// several blocks long and references to the row about to leave the ring.
+// With the reader held ahead, a row the ring gives up one row early is
+// overwritten before the row that names it is searched; the block sizes are
+// ones where the reader's bound, moving a slice at a time, lands on exactly
+// that row. Without the hook the same runs race as they come.
+TEST_F(LineStack, TheRingKeepsEveryRowUntilItsLastReader)
+{
+    const int w = 24, rows = 1000;
+    const std::string in = gDir + "/stack", out = gDir + "/compr";
+    for (int h : {7, 21}) {
+        const Bytes stack = periodicStack(w, h, rows);
+        pkgTestWrite(in, stack);
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), w, h, 0, 1, 0), LS_OK);
+        const Bytes want = pkgTestRead(out);
+        ASSERT_TRUE(want == plainSearch(stack, w, h));
+        for (int block : {65, 67, 97, 129}) {
+            for (bool ahead : {true, false}) {
+                gLineStackTestReaderAhead = ahead;
+                for (int threads : {2, 16}) {
+                    for (int repeat = 0; repeat < (ahead ? 1 : 3); repeat++) {
+                        SCOPED_TRACE("h " + std::to_string(h) + " block " + std::to_string(block) +
+                                     (ahead ? " reader ahead" : "") + " threads " + std::to_string(threads));
+                        EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), w, h, 0, threads, block),
+                                  LS_OK);
+                        EXPECT_TRUE(pkgTestRead(out) == want);
+                    }
+                }
+            }
+            gLineStackTestReaderAhead = false;
+        }
+    }
+}
+
 // Thread count 0 means the cores this thread may run on: narrowed as
 // taskset narrows them, the count follows the set, not the machine.
 TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
