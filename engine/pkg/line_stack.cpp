@@ -7,6 +7,7 @@
 #include "line_stack.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -257,13 +258,21 @@ bool writeRecord(FILE* out, const unsigned char* cur, const unsigned char* ref, 
     return fwrite(rec.data(), 1, n, out) == n;
 }
 
+// Stream buffers of the files: with the 4 KiB ones the C library picks for
+// a file, the previous-row coder makes a read call per row and a write call
+// per 4 KiB of records and takes about twice as long (the one-thread search
+// a sixth longer).
+constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
+
 // The stack (whole rows of width pixels) opened for reading and the output
-// for writing; 0, or a code with nothing left open.
-int openStackAndOutput(const char* stackPath, const char* outPath, int width, FILE** in, FILE** out,
-                       int64_t* size)
+// for writing, over the buffers given (STREAM_BUFFER_BYTES each); 0, or a
+// code with nothing left open.
+int openStackAndOutput(const char* stackPath, const char* outPath, int width, char* inBuffer, char* outBuffer,
+                       FILE** in, FILE** out, int64_t* size)
 {
     *in = fopen(stackPath, "rb");
     if (*in == nullptr) return LS_ERR_OPEN;
+    setvbuf(*in, inBuffer, _IOFBF, STREAM_BUFFER_BYTES);
     const size_t rb = (size_t)width * 3;
     *size = pkgSeek(*in, 0, SEEK_END) == 0 ? pkgTell(*in) : -1;
     int code = 0;
@@ -273,6 +282,8 @@ int openStackAndOutput(const char* stackPath, const char* outPath, int width, FI
         code = LS_ERR_RECORD;
     else if ((*out = fopen(outPath, "wb")) == nullptr)
         code = LS_ERR_WRITE;
+    else
+        setvbuf(*out, outBuffer, _IOFBF, STREAM_BUFFER_BYTES);
     if (code != 0) fclose(*in);
     return code;
 }
@@ -282,7 +293,6 @@ int openStackAndOutput(const char* stackPath, const char* outPath, int width, FI
 int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool search)
 {
     const size_t rb = (size_t)width * 3;
-    setvbuf(in, nullptr, _IOFBF, 1 << 20);
     const int64_t H = search ? height : 1;
     const int M = (width + 7) / 8;
     lineStackTestAllocation();
@@ -348,13 +358,21 @@ int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
     const bool search = previousRowOnly != 1;
     if (search && (height < 1 || height > LS_MAX_HEIGHT)) return LS_ERR_HEIGHT;
+    // Freed after both files are closed.
+    std::unique_ptr<char[]> inBuffer, outBuffer;
+    try {
+        lineStackTestAllocation();
+        inBuffer.reset(new char[STREAM_BUFFER_BYTES]);
+        outBuffer.reset(new char[STREAM_BUFFER_BYTES]);
+    } catch (const std::bad_alloc&) {
+        return LS_ERR_MEMORY;
+    }
     FILE* in;
     FILE* out;
     int64_t size;
-    int opened = openStackAndOutput(stackPath, outPath, width, &in, &out, &size);
+    int opened = openStackAndOutput(stackPath, outPath, width, inBuffer.get(), outBuffer.get(), &in, &out, &size);
     if (opened != 0) return opened;
     const int64_t R = size / ((int64_t)width * 3);
-    setvbuf(out, nullptr, _IOFBF, 1 << 20);
     int rc = lineStackCompressStreams(in, out, R, width, height, search, threads, blockRows);
     fclose(in);
     if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;

@@ -20,7 +20,7 @@ enum {
     LS_ERR_WRITE = -6,       // the output cannot be written or read back
     LS_ERR_OPEN = -7,
     LS_ERR_HEIGHT = -8,      // search window (crop height) outside 1..2999
-    LS_ERR_MEMORY = -9,      // the coder's rows and records cannot be allocated
+    LS_ERR_MEMORY = -9,      // the coder's buffers cannot be allocated
 };
 
 // Compresses tmpStackDat.tmp of the demo's folder into tmpStackCompr.tmp:
