@@ -370,7 +370,8 @@ int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int
     FILE* in;
     FILE* out;
     int64_t size;
-    int opened = openStackAndOutput(stackPath, outPath, width, inBuffer.get(), outBuffer.get(), &in, &out, &size);
+    int opened =
+        openStackAndOutput(stackPath, outPath, width, inBuffer.get(), outBuffer.get(), &in, &out, &size);
     if (opened != 0) return opened;
     const int64_t R = size / ((int64_t)width * 3);
     int rc = lineStackCompressStreams(in, out, R, width, height, search, threads, blockRows);

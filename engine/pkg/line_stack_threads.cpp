@@ -176,8 +176,8 @@ struct SearchPipeline {
             }
             // The test hook holds the search back until the reader can go no
             // further and every slice before this one is written.
-            const bool held =
-                gLineStackTestReaderAhead.load(std::memory_order_relaxed) && (reading || nextSlice != writtenSlices);
+            const bool held = gLineStackTestReaderAhead.load(std::memory_order_relaxed) &&
+                              (reading || nextSlice != writtenSlices);
             if (nextSlice < slices && sliceEnd(nextSlice) <= readRows && nextSlice < writtenSlices + slots &&
                 !held) {
                 const int64_t s = nextSlice++;
