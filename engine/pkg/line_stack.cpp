@@ -1,32 +1,39 @@
-// Compressed line stack: the coder (previous-row and search modes) and the
+// Compressed line stack: the pixel counts of the search, the coder one row
+// at a time (previous-row and search modes), the file entry points, and the
 // expander. Both keep the rows a reference may name in memory (the first H
 // rows and the last H rows) so that the search windows and the expansion of
-// a search-mode stack never seek in a file.
+// a search-mode stack never seek in a file. The search on several threads
+// lives in line_stack_threads.cpp.
 #include "line_stack.h"
 
-#include <algorithm>
-#include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/demo_model.h"
+#include "engine/pkg/line_stack_internal.h"
 #include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
 #include "platform/pal.h"
 
 std::atomic<bool> gLineStackSearchWithoutBound{false};
+std::atomic<int> gLineStackTestAllocsBeforeFailure{-1};
+
+void lineStackTestAllocation()
+{
+    int left = gLineStackTestAllocsBeforeFailure.load();
+    while (left >= 0) {
+        if (gLineStackTestAllocsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+            if (left == 0) throw std::bad_alloc();
+            return;
+        }
+    }
+}
 
 namespace {
 
@@ -109,12 +116,6 @@ int diffRange(const unsigned char* a, const unsigned char* b, int from, int to, 
     return count;
 }
 
-// Pixels in which a and b differ, counting stops once it reaches limit.
-int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
-{
-    return diffRange(a, b, 0, w, limit);
-}
-
 // Search mode first compares one byte per pixel, a label made from the
 // pixel's three bytes: pixels whose labels differ differ, so the number of
 // differing labels is a lower bound of the differing pixels, reached or
@@ -125,11 +126,6 @@ inline unsigned char pixelLabel(const unsigned char* p)
 {
     uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
     return (unsigned char)((v * 0x9E3779B1u) >> 24);
-}
-
-void pixelLabels(const unsigned char* row, int width, unsigned char* out)
-{
-    for (int x = 0; x < width; x++) out[x] = pixelLabel(row + (size_t)x * 3);
 }
 
 // Labels of a and b (width bytes) that differ; counting stops once it
@@ -168,8 +164,18 @@ int labelDiff(const unsigned char* a, const unsigned char* b, int width, int lim
     return count;
 }
 
-// Pixels in which row a (labels la) and row b (labels lb) differ, or some
-// number at or above limit once the count cannot stay below it.
+}  // namespace
+
+int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
+{
+    return diffRange(a, b, 0, w, limit);
+}
+
+void pixelLabels(const unsigned char* row, int width, unsigned char* out)
+{
+    for (int x = 0; x < width; x++) out[x] = pixelLabel(row + (size_t)x * 3);
+}
+
 int diffByLabels(const unsigned char* a, const unsigned char* b, const unsigned char* la,
                  const unsigned char* lb, int width, int limit)
 {
@@ -178,6 +184,28 @@ int diffByLabels(const unsigned char* a, const unsigned char* b, const unsigned 
     if (bound >= limit) return bound;
     return diffRange(a, b, 0, width, limit);
 }
+
+size_t encodeRecord(const unsigned char* cur, const unsigned char* ref, int64_t r, int width,
+                    unsigned char* rec)
+{
+    const int M = (width + 7) / 8;
+    pkgPutBE24(rec, (uint32_t)r);
+    unsigned char* mask = rec + 3;
+    memset(mask, 0, (size_t)M);
+    unsigned char* px = mask + M;
+    for (int x = 0; x < width; x++) {
+        const unsigned char* s = cur + x * 3;
+        const unsigned char* t = ref + x * 3;
+        if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
+            mask[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+            memcpy(px, s, 3);
+            px += 3;
+        }
+    }
+    return (size_t)(px - rec);
+}
+
+namespace {
 
 // Rows a reference may name, kept in memory: rows 0..keep-1 and the last
 // keep + 1 rows in a ring.
@@ -222,62 +250,6 @@ struct RowCache {
     }
 };
 
-// The reference for row m: the previous row, or in search mode the first
-// tried among the candidates with the fewest differing pixels. rowAt(j) and
-// labAt(j) give row j and its labels; the choice depends on the stack's
-// rows only, never on the choices made for other rows. *nextCandidate is
-// the first candidate the search did not try (for the duplicate trace).
-template <typename RowAt, typename LabAt>
-int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const unsigned char* curLab, int width,
-                        bool search, RowAt rowAt, LabAt labAt, int* bestOut, int64_t* nextCandidate)
-{
-    int64_t r = m - 1;
-    int best = diffPixels(cur, rowAt(m - 1), width, INT_MAX);
-    int64_t c = 0;
-    if (search && best >= 2) {
-        for (; c < H && c < m - 1 && best >= 2; c++) {
-            int d = diffByLabels(cur, rowAt(c), curLab, labAt(c), width, best);
-            if (d < best) {
-                best = d;
-                r = c;
-            }
-        }
-        for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
-            c = j + 1;
-            int d = diffByLabels(cur, rowAt(j), curLab, labAt(j), width, best);
-            if (d < best) {
-                best = d;
-                r = j;
-            }
-        }
-    }
-    *bestOut = best;
-    *nextCandidate = c;
-    return r;
-}
-
-// Record m of cur against row r (ref) at rec, which holds 3 + ceil(width / 8)
-// + 3 x width bytes; returns the record's length.
-size_t encodeRecord(const unsigned char* cur, const unsigned char* ref, int64_t r, int width,
-                    unsigned char* rec)
-{
-    const int M = (width + 7) / 8;
-    pkgPutBE24(rec, (uint32_t)r);
-    unsigned char* mask = rec + 3;
-    memset(mask, 0, (size_t)M);
-    unsigned char* px = mask + M;
-    for (int x = 0; x < width; x++) {
-        const unsigned char* s = cur + x * 3;
-        const unsigned char* t = ref + x * 3;
-        if (s[0] != t[0] || s[1] != t[1] || s[2] != t[2]) {
-            mask[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-            memcpy(px, s, 3);
-            px += 3;
-        }
-    }
-    return (size_t)(px - rec);
-}
-
 // Writes record m (reference r) of cur into out; false on a write error.
 bool writeRecord(FILE* out, const unsigned char* cur, const unsigned char* ref, int64_t r, int width,
                  std::vector<unsigned char>& rec)
@@ -286,17 +258,21 @@ bool writeRecord(FILE* out, const unsigned char* cur, const unsigned char* ref, 
     return fwrite(rec.data(), 1, n, out) == n;
 }
 
-}  // namespace
-
-namespace {
+// Stream buffers of the files: with the 4 KiB ones the C library picks for
+// a file, the previous-row coder makes a read call per row and a write call
+// per 4 KiB of records and takes about twice as long (the one-thread search
+// a sixth longer).
+constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
 
 // The stack (whole rows of width pixels) opened for reading and the output
-// for writing; 0, or a code with nothing left open.
-int openStackAndOutput(const char* stackPath, const char* outPath, int width, FILE** in, FILE** out,
-                       int64_t* size)
+// for writing, over the buffers given (STREAM_BUFFER_BYTES each); 0, or a
+// code with nothing left open.
+int openStackAndOutput(const char* stackPath, const char* outPath, int width, char* inBuffer, char* outBuffer,
+                       FILE** in, FILE** out, int64_t* size)
 {
     *in = fopen(stackPath, "rb");
     if (*in == nullptr) return LS_ERR_OPEN;
+    setvbuf(*in, inBuffer, _IOFBF, STREAM_BUFFER_BYTES);
     const size_t rb = (size_t)width * 3;
     *size = pkgSeek(*in, 0, SEEK_END) == 0 ? pkgTell(*in) : -1;
     int code = 0;
@@ -306,6 +282,8 @@ int openStackAndOutput(const char* stackPath, const char* outPath, int width, FI
         code = LS_ERR_RECORD;
     else if ((*out = fopen(outPath, "wb")) == nullptr)
         code = LS_ERR_WRITE;
+    else
+        setvbuf(*out, outBuffer, _IOFBF, STREAM_BUFFER_BYTES);
     if (code != 0) fclose(*in);
     return code;
 }
@@ -315,9 +293,9 @@ int openStackAndOutput(const char* stackPath, const char* outPath, int width, FI
 int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool search)
 {
     const size_t rb = (size_t)width * 3;
-    setvbuf(in, nullptr, _IOFBF, 1 << 20);
     const int64_t H = search ? height : 1;
     const int M = (width + 7) / 8;
+    lineStackTestAllocation();
     RowCache cache;
     cache.init(rb, search ? H : 1, search ? (size_t)width : 0);
     std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
@@ -351,246 +329,52 @@ int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool
     return rc;
 }
 
-// The search coder on several threads: a pipeline over a ring of rows. The
-// workers (the calling thread being one of them) each take whichever job is
-// ready, in this order: write the records of the next slice of rows, read the
-// next chunk of rows and make their labels, choose the references of a slice
-// of rows and code its records. Each choice depends on the stack alone, so
-// slices are searched in any order and on any thread, while the records, the
-// progress and the traces go out in row order, as from the one-row coder. A
-// row stays in the ring until every row whose window holds it is written;
-// the first H rows stay in memory throughout.
-constexpr int64_t SEARCH_SLICE_ROWS = 16;   // rows a worker searches at a time
-
-struct SearchPipeline {
-    FILE* in = nullptr;
-    FILE* out = nullptr;
-    int64_t R = 0, H = 0;
-    int width = 0;
-    size_t rb = 0, lb = 0, recMax = 0;
-    int64_t chunk = 0;       // rows read at a time
-    int64_t cap = 0;         // rows the ring holds: H + 2 chunks + a slice
-    int64_t slices = 0;
-    int64_t slots = 0;       // slices coded and not yet written, at most
-    std::vector<unsigned char> head, headLab, ring, ringLab;
-    // Per slot: the records of a slice, their length, and per row the pixel
-    // count of the choice and the first candidate not tried (the trace).
-    std::vector<std::unique_ptr<unsigned char[]>> recs;
-    std::vector<size_t> recLen;
-    std::vector<int> bests;
-    std::vector<int64_t> nexts;
-    std::vector<char> coded;
-
-    // Under mu: rows read (all rows before readRows are in memory with their
-    // labels), the next slice to search, the slices written, the jobs held.
-    std::mutex mu;
-    std::condition_variable cv;
-    int64_t readRows = 0, nextSlice = 0, writtenSlices = 0;
-    bool reading = false, writing = false;
-    int rc = LS_OK;
-
-    const unsigned char* rowAt(int64_t j) const
-    {
-        return j < H ? head.data() + (size_t)j * rb : ring.data() + (size_t)(j % cap) * rb;
-    }
-    const unsigned char* labAt(int64_t j) const
-    {
-        return j < H ? headLab.data() + (size_t)j * lb : ringLab.data() + (size_t)(j % cap) * lb;
-    }
-    int64_t sliceEnd(int64_t s) const { return std::min((s + 1) * SEARCH_SLICE_ROWS, R); }
-
-    // Rows first..first+n-1 into the ring (two reads where it wraps), their
-    // labels, and those among the first H rows into the head as well.
-    bool readChunk(int64_t first, int64_t n)
-    {
-        for (int64_t j = first; j < first + n;) {
-            const int64_t slot = j % cap;
-            const int64_t run = std::min(first + n - j, cap - slot);
-            unsigned char* rows = ring.data() + (size_t)slot * rb;
-            unsigned char* labs = ringLab.data() + (size_t)slot * lb;
-            if (fread(rows, 1, (size_t)run * rb, in) != (size_t)run * rb) return false;
-            for (int64_t k = 0; k < run; k++) {
-                pixelLabels(rows + (size_t)k * rb, width, labs + (size_t)k * lb);
-                if (j + k < H) {
-                    memcpy(head.data() + (size_t)(j + k) * rb, rows + (size_t)k * rb, rb);
-                    memcpy(headLab.data() + (size_t)(j + k) * lb, labs + (size_t)k * lb, lb);
-                }
-            }
-            j += run;
-        }
-        return true;
-    }
-
-    void searchSlice(int64_t s)
-    {
-        const int64_t slot = s % slots;
-        unsigned char* rec = recs[(size_t)slot].get();
-        size_t len = 0;
-        auto rowFn = [this](int64_t j) { return rowAt(j); };
-        auto labFn = [this](int64_t j) { return labAt(j); };
-        for (int64_t m = s * SEARCH_SLICE_ROWS; m < sliceEnd(s); m++) {
-            const size_t at = (size_t)(slot * SEARCH_SLICE_ROWS + m - s * SEARCH_SLICE_ROWS);
-            if (m == 0) {
-                memcpy(rec, rowAt(0), rb);
-                len = rb;
-                continue;
-            }
-            int64_t r = chooseReference(m, H, rowAt(m), labAt(m), width, true, rowFn, labFn, &bests[at],
-                                        &nexts[at]);
-            len += encodeRecord(rowAt(m), rowAt(r), r, width, rec + len);
-        }
-        recLen[(size_t)slot] = len;
-    }
-
-    bool writeSlice(int64_t s)
-    {
-        const int64_t slot = s % slots;
-        for (int64_t m = s * SEARCH_SLICE_ROWS; m < sliceEnd(s); m++) {
-            if (m == 0) continue;
-            const size_t at = (size_t)(slot * SEARCH_SLICE_ROWS + m - s * SEARCH_SLICE_ROWS);
-            if (m % 100 == 0) {
-                int p = (int)(m * 1000 / R);
-                gProgressDecaPercent = p < 1 ? 1 : p;
-            }
-            if (bests[at] == 0)
-                printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)nexts[at], (long long)m);
-        }
-        const size_t n = recLen[(size_t)slot];
-        return fwrite(recs[(size_t)slot].get(), 1, n, out) == n;
-    }
-
-    void work()
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        while (rc == LS_OK && writtenSlices < slices) {
-            if (!writing && writtenSlices < nextSlice && coded[(size_t)(writtenSlices % slots)]) {
-                const int64_t s = writtenSlices;
-                writing = true;
-                lock.unlock();
-                bool ok = writeSlice(s);
-                lock.lock();
-                writing = false;
-                coded[(size_t)(s % slots)] = 0;
-                writtenSlices++;
-                if (!ok) rc = LS_ERR_WRITE;
-                cv.notify_all();
-                continue;
-            }
-            if (!reading && readRows < R) {
-                // Row j leaves the ring once row j + H is written.
-                const int64_t written = std::min(writtenSlices * SEARCH_SLICE_ROWS, R);
-                const int64_t freed = written > H ? written - H : 0;
-                const int64_t first = readRows, n = std::min(R - first, chunk);
-                if (first + n <= freed + cap) {
-                    reading = true;
-                    lock.unlock();
-                    bool ok = readChunk(first, n);
-                    lock.lock();
-                    reading = false;
-                    readRows = first + n;
-                    if (!ok) rc = LS_ERR_SHORT;
-                    cv.notify_all();
-                    continue;
-                }
-            }
-            if (nextSlice < slices && sliceEnd(nextSlice) <= readRows && nextSlice < writtenSlices + slots) {
-                const int64_t s = nextSlice++;
-                lock.unlock();
-                searchSlice(s);
-                lock.lock();
-                coded[(size_t)(s % slots)] = 1;
-                cv.notify_all();
-                continue;
-            }
-            cv.wait(lock);
-        }
-    }
-};
-
-int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H, int threads,
-                           int64_t chunkRows)
-{
-    SearchPipeline p;
-    p.in = in;
-    p.out = out;
-    p.R = R;
-    p.H = H;
-    p.width = width;
-    p.rb = (size_t)width * 3;
-    p.lb = (size_t)width;
-    p.recMax = 3 + (size_t)((width + 7) / 8) + p.rb;
-    p.chunk = chunkRows < SEARCH_SLICE_ROWS ? SEARCH_SLICE_ROWS : chunkRows;
-    p.cap = H + 2 * p.chunk + SEARCH_SLICE_ROWS;
-    p.slices = (R + SEARCH_SLICE_ROWS - 1) / SEARCH_SLICE_ROWS;
-    p.slots = (p.cap - H) / SEARCH_SLICE_ROWS + 2;
-    p.head.resize((size_t)H * p.rb);
-    p.headLab.resize((size_t)H * p.lb);
-    p.ring.resize((size_t)p.cap * p.rb);
-    p.ringLab.resize((size_t)p.cap * p.lb);
-    // Left uninitialised: only the bytes of the records coded are touched.
-    p.recs.resize((size_t)p.slots);
-    for (auto& r : p.recs) r.reset(new unsigned char[(size_t)SEARCH_SLICE_ROWS * p.recMax]);
-    p.recLen.assign((size_t)p.slots, 0);
-    p.bests.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
-    p.nexts.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
-    p.coded.assign((size_t)p.slots, 0);
-
-    std::vector<std::thread> helpers;
-    // A helper that cannot be started leaves its share to the others: the
-    // calling thread alone still does all of it.
-    try {
-        for (int t = 1; t < threads && t < p.slices; t++) helpers.emplace_back([&p]() { p.work(); });
-    } catch (const std::system_error&) {
-    }
-    p.work();
-    for (std::thread& t : helpers) t.join();
-    return p.rc;
-}
-
 }  // namespace
 
-int lineStackThreadsAvailable()
+int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int height, bool search, int threads,
+                             int blockRows)
 {
-#if defined(__linux__)
-    // The calling thread's affinity set: what taskset, a container's cpuset
-    // or the caller left this process to run on.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) return n > LS_MAX_THREADS ? LS_MAX_THREADS : n;
+    if (threads <= 0) threads = lineStackThreadsAvailable();
+    if (threads > LS_MAX_THREADS) threads = LS_MAX_THREADS;
+    // Out of memory is one more refusal: the buffers taken so far go with
+    // the exception, and the caller still closes its files.
+    try {
+        if (!search || threads == 1) return compressRowByRow(in, out, R, width, height, search);
+        // Chunks of about 8 MB: the ring holds two of them beyond the search
+        // window, so that one is read while the rows of the other are searched.
+        const size_t rb = (size_t)width * 3;
+        int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
+        if (rows < 64) rows = 64;
+        if (rows > 8192) rows = 8192;
+        return compressSearchParallel(in, out, R, width, height, threads, rows);
+    } catch (const std::bad_alloc&) {
+        return LS_ERR_MEMORY;
     }
-#endif
-    unsigned hw = std::thread::hardware_concurrency();
-    return hw == 0 ? 1 : hw > LS_MAX_THREADS ? LS_MAX_THREADS : (int)hw;
 }
 
 int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
                                  int previousRowOnly, int threads, int blockRows)
 {
-    if (threads <= 0) threads = lineStackThreadsAvailable();
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
     const bool search = previousRowOnly != 1;
     if (search && (height < 1 || height > LS_MAX_HEIGHT)) return LS_ERR_HEIGHT;
+    // Freed after both files are closed.
+    std::unique_ptr<char[]> inBuffer, outBuffer;
+    try {
+        lineStackTestAllocation();
+        inBuffer.reset(new char[STREAM_BUFFER_BYTES]);
+        outBuffer.reset(new char[STREAM_BUFFER_BYTES]);
+    } catch (const std::bad_alloc&) {
+        return LS_ERR_MEMORY;
+    }
     FILE* in;
     FILE* out;
     int64_t size;
-    int opened = openStackAndOutput(stackPath, outPath, width, &in, &out, &size);
+    int opened =
+        openStackAndOutput(stackPath, outPath, width, inBuffer.get(), outBuffer.get(), &in, &out, &size);
     if (opened != 0) return opened;
-    const size_t rb = (size_t)width * 3;
-    const int64_t R = size / (int64_t)rb;
-    setvbuf(out, nullptr, _IOFBF, 1 << 20);
-    int rc;
-    if (!search || threads == 1) {
-        rc = compressRowByRow(in, out, R, width, height, search);
-    } else {
-        // Chunks of about 8 MB: the ring holds two of them beyond the search
-        // window, so that one is read while the rows of the other are searched.
-        int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
-        if (rows < 64) rows = 64;
-        if (rows > 8192) rows = 8192;
-        rc = compressSearchParallel(in, out, R, width, height, threads, rows);
-    }
+    const int64_t R = size / ((int64_t)width * 3);
+    int rc = lineStackCompressStreams(in, out, R, width, height, search, threads, blockRows);
     fclose(in);
     if (fclose(out) != 0 && rc == LS_OK) rc = LS_ERR_WRITE;
     return rc;
@@ -621,6 +405,11 @@ int compressStackFileViaLineRefs(int previousRowOnly)
     if (rc == LS_ERR_WRITE) pkgFatal("Compress Package Fail", "Compr PKG Error 004");
     if (rc == LS_ERR_RECORD) {
         snprintf(msg, sizeof msg, "The row stack is not made of whole rows of %d pixels", W);
+        return pkgRefuse(rc, msg);
+    }
+    if (rc == LS_ERR_MEMORY) {
+        snprintf(msg, sizeof msg, "There is not enough memory to compress the row stack of the %d x %d crop",
+                 W, H);
         return pkgRefuse(rc, msg);
     }
     return rc;

@@ -20,6 +20,7 @@ enum {
     LS_ERR_WRITE = -6,       // the output cannot be written or read back
     LS_ERR_OPEN = -7,
     LS_ERR_HEIGHT = -8,      // search window (crop height) outside 1..2999
+    LS_ERR_MEMORY = -9,      // the coder's buffers cannot be allocated
 };
 
 // Compresses tmpStackDat.tmp of the demo's folder into tmpStackCompr.tmp:
@@ -27,7 +28,7 @@ enum {
 // search the nearest rows for the reference with the fewest differing pixels.
 // Publishes gProgressDecaPercent but leaves the final 1000 to the caller.
 // 0, or a negative code after an alert (crop width or height beyond the
-// limits, a stack that is not whole rows).
+// limits, a stack that is not whole rows, not enough memory).
 int compressStackFileViaLineRefs(int previousRowOnly);
 
 // The coder on named files, without alerts: width W (1 to 3999), search
@@ -36,9 +37,9 @@ int lineStackCompressFile(const char* stackPath, const char* outPath, int width,
                           int previousRowOnly);
 
 // The same with the search spread over threads (0: lineStackThreadsAvailable(),
-// 1: one row at a time on the calling thread) and blocks of blockRows rows
-// read at a time (0: about 8 MB). The output is the same bytes for every
-// thread count and block size.
+// 1: one row at a time on the calling thread, never more than LS_MAX_THREADS)
+// and blocks of blockRows rows read at a time (0: about 8 MB). The output is
+// the same bytes for every thread count and block size.
 int lineStackCompressFileThreads(const char* stackPath, const char* outPath, int width, int height,
                                  int previousRowOnly, int threads, int blockRows);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "engine/demo_model.h"
 #include "engine/pkg/line_stack.h"
+#include "engine/pkg/line_stack_internal.h"
 #include "engine/pkg/row_pool.h"
 #include "support/demo_writer.h"
 #include "support/pkg_support.h"
@@ -285,6 +287,144 @@ TEST_F(LineStack, ThreadsAndBlocksGiveTheSameBytesAndTraces)
     }
 }
 
+// A stream that takes limit bytes and then refuses every write, as a disk
+// that fills up.
+struct FillingDisk {
+    size_t limit, taken = 0;
+    bool full = false;
+};
+
+ssize_t fillingDiskWrite(void* cookie, const char* buf, size_t n)
+{
+    FillingDisk* d = (FillingDisk*)cookie;
+    if (d->full || d->taken + n > d->limit) {
+        d->full = true;
+        return -1;
+    }
+    d->taken += n;
+    return (ssize_t)n;
+}
+
+std::string lastChars(const std::string& s, size_t n)
+{
+    return s.size() > n ? s.substr(s.size() - n) : s;
+}
+
+// What a coder run leaves behind when its output fills up.
+struct FailedRun {
+    int rc;
+    std::string trace;
+    int progress;
+    int64_t rowsRead;
+};
+
+FailedRun codeOntoFillingDisk(const std::string& in, int64_t rows, int w, int h, int threads, int block,
+                              size_t limit)
+{
+    FILE* fi = fopen(in.c_str(), "rb");
+    FillingDisk disk{limit};
+    FILE* fo = fopencookie(&disk, "w", cookie_io_functions_t{nullptr, fillingDiskWrite, nullptr, nullptr});
+    FailedRun run;
+    gProgressDecaPercent = 0;
+    testing::internal::CaptureStdout();
+    run.rc = lineStackCompressStreams(fi, fo, rows, w, h, true, threads, block);
+    run.trace = testing::internal::GetCapturedStdout();
+    run.progress = gProgressDecaPercent.load();
+    run.rowsRead = (int64_t)ftell(fi) / (w * 3);
+    fclose(fi);
+    fclose(fo);
+    return run;
+}
+
+// The output fills up part way: the threaded coder stops at the same record
+// as one row at a time, with the same traces and progress before it, and
+// its reader and searchers stop within the ring's reach of that row (the
+// search window, two blocks and a slice), far short of the stack.
+TEST_F(LineStack, AFullOutputStopsTheThreadsWhereOneThreadStops)
+{
+    const int w = 50, h = 9, rows = 3000;
+    Bytes stack = screenLikeStack(w, rows, 77);
+    // Every third row repeats an earlier one: a duplicate trace in every
+    // stretch of rows, the rows just past the failed one included.
+    const size_t rb = (size_t)w * 3;
+    for (int k = 12; k < rows; k += 3)
+        std::copy(stack.begin() + (k - 5) * rb, stack.begin() + (k - 4) * rb, stack.begin() + k * rb);
+    const std::string in = gDir + "/stack";
+    pkgTestWrite(in, stack);
+    const size_t whole = plainSearch(stack, w, h).size();
+    for (size_t limit : {whole / 7, whole / 4 + 333, whole / 3 + 5000}) {
+        const FailedRun one = codeOntoFillingDisk(in, rows, w, h, 1, 0, limit);
+        ASSERT_EQ(one.rc, LS_ERR_WRITE);
+        ASSERT_LT(one.rowsRead, rows / 2);
+        ASSERT_GT(one.progress, 0);
+        for (int threads : {2, 4, 16}) {
+            for (int block : {64, 99}) {
+                SCOPED_TRACE("limit " + std::to_string(limit) + " threads " + std::to_string(threads) +
+                             " block " + std::to_string(block));
+                const FailedRun run = codeOntoFillingDisk(in, rows, w, h, threads, block, limit);
+                EXPECT_EQ(run.rc, LS_ERR_WRITE);
+                EXPECT_TRUE(run.trace == one.trace)
+                    << "one thread's traces end in ..." << lastChars(one.trace, 60) << "\nthe threads' in ..."
+                    << lastChars(run.trace, 60);
+                EXPECT_EQ(run.progress, one.progress);
+                EXPECT_LE(run.rowsRead, one.rowsRead + h + 2 * block + 16);
+            }
+        }
+    }
+}
+
+// Rows that repeat with a period of h, each period changing one more pixel:
+// row m differs from row m - h in one pixel and from every other candidate
+// in more, so from row 2h on the reference is the oldest row of the window,
+// the one the ring lets go of next.
+Bytes periodicStack(int w, int h, int rows)
+{
+    std::vector<Bytes> bases;
+    for (int k = 0; k < h; k++) bases.push_back(pixelRow(w, 1000 + (unsigned)k * 17));
+    Bytes stack;
+    for (int m = 0; m < rows; m++) {
+        Bytes& b = bases[(size_t)(m % h)];
+        if (m >= h) setPixel(b, (m / h) % w, (unsigned char)m, (unsigned char)(m >> 8), 0x5A);
+        stack.insert(stack.end(), b.begin(), b.end());
+    }
+    return stack;
+}
+
+// A ring row is reused only once no row still to be searched names it: the
+// threads give the one-thread bytes with blocks of odd row counts, a stack
+// several blocks long and references to the row about to leave the ring.
+// With the reader held ahead, a row the ring gives up one row early is
+// overwritten before the row that names it is searched; the block sizes are
+// ones where the reader's bound, moving a slice at a time, lands on exactly
+// that row. Without the hook the same runs race as they come.
+TEST_F(LineStack, TheRingKeepsEveryRowUntilItsLastReader)
+{
+    const int w = 24, rows = 1000;
+    const std::string in = gDir + "/stack", out = gDir + "/compr";
+    for (int h : {7, 21}) {
+        const Bytes stack = periodicStack(w, h, rows);
+        pkgTestWrite(in, stack);
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), w, h, 0, 1, 0), LS_OK);
+        const Bytes want = pkgTestRead(out);
+        ASSERT_TRUE(want == plainSearch(stack, w, h));
+        for (int block : {65, 67, 97, 129}) {
+            for (bool ahead : {true, false}) {
+                gLineStackTestReaderAhead = ahead;
+                for (int threads : {2, 16}) {
+                    for (int repeat = 0; repeat < (ahead ? 1 : 3); repeat++) {
+                        SCOPED_TRACE("h " + std::to_string(h) + " block " + std::to_string(block) +
+                                     (ahead ? " reader ahead" : "") + " threads " + std::to_string(threads));
+                        EXPECT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), w, h, 0, threads, block),
+                                  LS_OK);
+                        EXPECT_TRUE(pkgTestRead(out) == want);
+                    }
+                }
+            }
+            gLineStackTestReaderAhead = false;
+        }
+    }
+}
+
 // Thread count 0 means the cores this thread may run on: narrowed as
 // taskset narrows them, the count follows the set, not the machine.
 TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
@@ -307,6 +447,81 @@ TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         EXPECT_EQ(got, want);
     }
+}
+
+// Whatever count is asked for, no more threads than the cap search at once,
+// as when the count comes from the cores.
+TEST_F(LineStack, ThreadsStartedNeverExceedTheCap)
+{
+    // 400 rows are 25 slices: work for more workers than the cap.
+    std::string in = gDir + "/stack", out = gDir + "/compr";
+    Bytes stack = randomStack(20, 400, 9);
+    pkgTestWrite(in, stack);
+    const Bytes want = plainSearch(stack, 20, 7);
+    struct Case {
+        int asked, started;
+    } cases[] = {{3, 3}, {LS_MAX_THREADS, LS_MAX_THREADS}, {LS_MAX_THREADS + 1, LS_MAX_THREADS},
+                 {64, LS_MAX_THREADS}, {INT_MAX, LS_MAX_THREADS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("asked " + std::to_string(c.asked));
+        const int64_t before = gLineStackTestHelpersStarted.load();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), 20, 7, 0, c.asked, 0), LS_OK);
+        // The calling thread is one of the workers.
+        EXPECT_EQ(gLineStackTestHelpersStarted.load() - before + 1, c.started);
+        EXPECT_TRUE(pkgTestRead(out) == want);
+    }
+}
+
+// Descriptors this process holds open.
+int openFileCount()
+{
+    std::filesystem::directory_iterator it("/proc/self/fd");
+    return (int)std::distance(std::filesystem::begin(it), std::filesystem::end(it));
+}
+
+// Every buffer the coder takes fails in turn, on one thread and on several:
+// each time the code comes back with both files closed (and the sanitizer's
+// leak check sees nothing kept), and the editor gets a refusal, not an end.
+TEST_F(LineStack, OutOfMemoryIsACodeWithTheFilesClosed)
+{
+    std::string in = gDir + "/stack", out = gDir + "/compr";
+    Bytes stack = randomStack(37, 300, 11);
+    pkgTestWrite(in, stack);
+    const Bytes want = plainSearch(stack, 37, 9);
+    for (int threads : {1, 4}) {
+        const int files = openFileCount();
+        int failures = 0;
+        for (int before = 0;; before++) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + " allocations before the failure " +
+                         std::to_string(before));
+            gLineStackTestAllocsBeforeFailure = before;
+            const int rc = lineStackCompressFileThreads(in.c_str(), out.c_str(), 37, 9, 0, threads, 64);
+            const bool failed = gLineStackTestAllocsBeforeFailure.exchange(-1) == -1;
+            EXPECT_EQ(openFileCount(), files);
+            if (!failed) {
+                EXPECT_EQ(rc, LS_OK);
+                EXPECT_TRUE(pkgTestRead(out) == want);
+                break;
+            }
+            EXPECT_EQ(rc, LS_ERR_MEMORY);
+            failures++;
+        }
+        EXPECT_GT(failures, 0);
+    }
+
+    std::filesystem::create_directories(gDir + "/Demos/S");
+    snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", gDir.c_str());
+    snprintf(gCurrDemoName, DEMO_PATH_BYTES, "S");
+    pkgTestUseAlertLog(gDir);
+    pkgTestWrite(gDir + "/Demos/S/tmpStackDat.tmp", stack);
+    gCropSize[2] = 37;
+    gCropSize[3] = 9;
+    gLineStackTestAllocsBeforeFailure = 0;
+    EXPECT_EQ(compressStackFileViaLineRefs(0), LS_ERR_MEMORY);
+    gLineStackTestAllocsBeforeFailure = -1;
+    std::vector<std::string> alerts = pkgTestAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("not enough memory"), std::string::npos) << alerts[0];
 }
 
 TEST_F(LineStack, BothModesExpandBackByteForByte)
