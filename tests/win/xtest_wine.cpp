@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -204,6 +206,9 @@ protected:
             gSkipWhy = "no X display";
             return;
         }
+        // A message box vanishes while the helpers walk the window tree:
+        // Xlib's own handler would end the test program on that.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (system("command -v wine >/dev/null 2>&1") != 0) {
             gSkipWhy = "wine is not installed";
             return;
@@ -364,8 +369,14 @@ TEST_F(WineTest, FramelessWindowDragsByItsTopRowsAndHasCutCorners)
     std::string moved = waitLine(out, "RECT", kXDeadlineMs);
     EXPECT_EQ(moved, "RECT " + at(cx + 50, cy + 40) + " 300 200");
 
-    // Row 31 is an ordinary press: the window stays.
+    // Row 31 is an ordinary press: the window stays. The press is aimed at
+    // the moved window, so it waits for the display to have it there too.
     int nx = cx + 50, ny = cy + 40;
+    XWinGeometry placed;
+    ASSERT_TRUE(xWaitUntil(
+        [&] { return xWindowGeometry(window, &placed) && placed.x == nx && placed.y == ny; },
+        kXDeadlineMs))
+        << "the window is at " << at(placed.x, placed.y) << " on the display";
     xdo("mousemove " + at(nx + 150, ny + 31) + " mousedown 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     xdo("mousemove " + at(nx + 170, ny + 51));
@@ -406,6 +417,7 @@ TEST_F(WineTest, AlertHoldsWindowInputButNotACloseRequest)
     unsigned long box = xWaitForWindowNamed("Wait - Vantorile", kXDeadlineMs);
     ASSERT_NE(box, 0ul) << "no message box";
     size_t held = readLines(out).size();
+    int ticksHeld = countPrefix(out, "T2 ");
     xdo("mousemove " + at(cx + 60, cy + 60) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(readLines(out).size(), held) << readLines(out).back();
@@ -422,6 +434,10 @@ TEST_F(WineTest, AlertHoldsWindowInputButNotACloseRequest)
         xWaitUntil(boxGone, 2000);
     }
     ASSERT_TRUE(xWaitUntil(boxGone, kXDeadlineMs)) << "the alert did not close";
+    // The box leaves the screen before the alert gives the window its input
+    // back; the first tick through says a click will be taken.
+    ASSERT_TRUE(xWaitUntil([&] { return countPrefix(out, "T2 ") > ticksHeld; }, kXDeadlineMs))
+        << "no tick after the alert";
     xdo("mousemove " + at(cx + 70, cy + 70) + " click 1");
     EXPECT_FALSE(waitLine(out, "EV 101 70 70 ", kXDeadlineMs).empty());
     xWaitUntil([&] { return readLines(out).size() > held + 3; }, kXDeadlineMs);
