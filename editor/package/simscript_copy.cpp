@@ -38,9 +38,11 @@ struct Taken {
     int32_t left, top, right, bottom;
 };
 
-int64_t atLeastZero(int64_t v)
+// A margin as the search uses it: none below zero, and never wider than the
+// picture (a script may hold any number there).
+int64_t marginOf(int64_t v, int64_t limit)
 {
-    return v < 0 ? 0 : v;
+    return v < 0 ? 0 : v > limit ? limit : v;
 }
 
 // The first and last positions the pattern is tried at on one axis: the
@@ -48,9 +50,9 @@ int64_t atLeastZero(int64_t v)
 void searchSpan(int64_t at, int64_t size, int64_t before, int64_t after, int64_t limit, int64_t* from,
                 int64_t* to)
 {
-    *from = at - atLeastZero(before);
+    *from = at - marginOf(before, limit);
     if (*from < 0) *from = 0;
-    *to = at + atLeastZero(after);
+    *to = at + marginOf(after, limit);
     if (*to + size >= limit) *to = limit - size - 1;
 }
 
@@ -66,6 +68,12 @@ ClickLine readLine(const char* line, const int* map)
     const int64_t left = getLinePosValOrText(line, 6), top = getLinePosValOrText(line, 7);
     const int64_t right = getLinePosValOrText(line, 8), bottom = getLinePosValOrText(line, 9);
     const int64_t cropW = gCropSize[2], cropH = gCropSize[3];
+    // Every corner inside the picture before any sum: a script may hold
+    // numbers far beyond what 64 bits can take apart.
+    const auto inside = [](int64_t v, int64_t from, int64_t size) { return v >= from && v <= from + size; };
+    if (!inside(left, gCropSize[0], cropW) || !inside(right, gCropSize[0], cropW) ||
+        !inside(top, gCropSize[1], cropH) || !inside(bottom, gCropSize[1], cropH))
+        return c;
     const int64_t x = left - gCropSize[0], y = top - gCropSize[1];
     const int64_t w = right - left, h = bottom - top;
     // A pattern that is empty or reaches outside the picture has nothing to

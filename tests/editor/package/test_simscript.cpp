@@ -254,6 +254,42 @@ TEST_F(SimScript, AUniformPatternMatchesAtEveryPlaceOfTheWindow)
     EXPECT_EQ(textOf(gFrameData[1].nameText), "Click");
 }
 
+// Margins and corners far beyond the picture, up to and past what 64 bits
+// hold: a margin is held to the picture (the window is the whole picture),
+// and a corner outside it leaves the line without a copy.
+TEST_F(SimScript, HugeMarginsSearchTheWholePictureAndHugeCornersCopyNothing)
+{
+    std::vector<RecGenStep> steps(1);
+    steps[0].x = 40, steps[0].y = 30, steps[0].w = 10, steps[0].h = 10, steps[0].colour = 0;
+    writeDemo(recgenBuild(64, 48, steps, true, 1, 0x336699));
+    save();
+    const Bytes saved = pkgTestRead(d.dmd);
+    const std::string big = "99999999999999999999999", max = "9223372036854775807", min = "-9223372036854775808";
+    struct Case {
+        std::string line;
+        int onFrame0;
+    } cases[] = {
+        {"Click,0,9999,1,_,0,10,10,20,18,64,48,64,48", 54 * 40},
+        {"Click,0,9999,1,_,0,10,10,20,18," + big + "," + big + "," + big + "," + big, 54 * 40},
+        {"Click,0,9999,1,_,0,10,10,20,18," + max + "," + max + "," + max + "," + max, 54 * 40},
+        {"Click,0,9999,1,_,0,10,10,20,18," + min + "," + min + "," + min + "," + min, 1},
+        {"Click,0,9999,1,_,0," + min + ",10," + max + ",18,9,9,9,9", 0},
+        {"Click,0,9999,1,_,0,10," + min + ",20," + big + ",9,9,9,9", 0},
+        {"Click,0,9999,1,_,0," + max + ",10," + min + ",18,9,9,9,9", 0},
+        {"Click,0,9999,1,_,0,10,10,-" + big + ",18,9,9,9,9", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pkgTestWrite(d.dmd, saved));
+        reload();
+        writeScript("FirstFrame,0\r\n" + c.line + "\r\n");
+        doFullSim1();
+        int onFrame0 = 0;
+        for (const InstrRecord& r : instructions())
+            if (r.type == 'L' && r.frame == 0) onFrame0++;
+        EXPECT_EQ(onFrame0, c.onFrame0) << c.line;
+    }
+}
+
 // Lines of other kinds, missing fields, frame numbers out of range, LF-only
 // line ends, overlong lines and a last line
 // without its end are all read without harm.
