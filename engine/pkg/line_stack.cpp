@@ -449,12 +449,9 @@ struct PieceReader {
     bool exhausted() const { return left == 0 && pos == len; }
 };
 
-}  // namespace
-
-int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint,
-                    std::atomic<int>* progress, int64_t* rowsOut)
+int expandRows(FILE* in, FILE* out, int64_t size, int width, int heightHint, std::atomic<int>* progress,
+               int64_t* rowsOut)
 {
-    if (rowsOut) *rowsOut = 0;
     if (width < 1 || width > LS_MAX_WIDTH) return LS_ERR_WIDTH;
     const size_t rb = (size_t)width * 3;
     const int M = (width + 7) / 8;
@@ -465,12 +462,15 @@ int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint
 
     // Buffers sized to the piece: small pieces (and damaged tables) cost little.
     const size_t slice = size < (1 << 20) ? (size_t)size : (size_t)1 << 20;
+    lineStackTestAllocation();
     PieceReader rd{in, size, std::vector<unsigned char>(slice)};
     int hint = heightHint < 1 ? 1 : heightHint > 2999 ? 2999 : heightHint;
     RowCache cache;
+    lineStackTestAllocation();
     cache.init(rb, hint);
     // Output rows collect here and go to the file in large writes.
     std::vector<unsigned char> pending;
+    lineStackTestAllocation();
     pending.reserve(slice);
     int64_t written = 0;     // rows already in the file
     std::vector<unsigned char> row(rb), back(rb);
@@ -550,6 +550,21 @@ int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint
         if (pending.size() >= (4u << 20) && !flush()) return finish(LS_ERR_WRITE, m + 1);
     }
     return finish(LS_OK, m);
+}
+
+}  // namespace
+
+int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint,
+                    std::atomic<int>* progress, int64_t* rowsOut)
+{
+    if (rowsOut) *rowsOut = 0;
+    try {
+        return expandRows(in, out, size, width, heightHint, progress, rowsOut);
+    } catch (const std::bad_alloc&) {
+        // The files are the caller's; the rows written so far stay for it
+        // to keep or drop.
+        return LS_ERR_MEMORY;
+    }
 }
 
 int lineStackCountRows(FILE* in, int64_t size, int width, int64_t* rows)

@@ -57,7 +57,8 @@ extern std::atomic<bool> gLineStackSearchWithoutBound;
 // and appends the rows to out (opened for appending and reading). Rows are
 // width pixels; heightHint (the crop height) sizes the rows kept in memory for
 // references; older references are read back from out. progress, when given,
-// gets used x 90 / size as it changes and 94 at the end. LS_OK or LS_ERR_*.
+// gets used x 90 / size as it changes and 94 at the end. LS_OK or LS_ERR_*
+// (LS_ERR_MEMORY when its buffers cannot be had).
 int lineStackExpand(FILE* in, FILE* out, int64_t size, int width, int heightHint,
                     std::atomic<int>* progress, int64_t* rowsOut);
 

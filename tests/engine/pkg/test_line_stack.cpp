@@ -482,6 +482,7 @@ int openFileCount()
 // Every buffer the coder takes fails in turn, on one thread and on several:
 // each time the code comes back with both files closed (and the sanitizer's
 // leak check sees nothing kept), and the editor gets a refusal, not an end.
+// The reader that expands a stack does the same.
 TEST_F(LineStack, OutOfMemoryIsACodeWithTheFilesClosed)
 {
     std::string in = gDir + "/stack", out = gDir + "/compr";
@@ -508,6 +509,23 @@ TEST_F(LineStack, OutOfMemoryIsACodeWithTheFilesClosed)
         }
         EXPECT_GT(failures, 0);
     }
+
+    // The reader's buffers fail in turn the same way: a code, not an end.
+    int failures = 0;
+    for (int before = 0;; before++) {
+        SCOPED_TRACE("expanding, allocations before the failure " + std::to_string(before));
+        gLineStackTestAllocsBeforeFailure = before;
+        Bytes back;
+        const int rc = expand(want, 37, 9, &back);
+        if (gLineStackTestAllocsBeforeFailure.exchange(-1) != -1) {
+            EXPECT_EQ(rc, LS_OK);
+            EXPECT_TRUE(back == stack);
+            break;
+        }
+        EXPECT_EQ(rc, LS_ERR_MEMORY);
+        failures++;
+    }
+    EXPECT_EQ(failures, 3);
 
     std::filesystem::create_directories(gDir + "/Demos/S");
     snprintf(gDemoFilePath, DEMO_PATH_BYTES, "%s/Demos/", gDir.c_str());
