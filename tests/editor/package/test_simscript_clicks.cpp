@@ -94,6 +94,14 @@ TEST_F(SimScript, HugeMarginsSearchTheWholePictureAndHugeCornersCopyNothing)
             if (r.type == 'L' && r.frame == 0) onFrame0++;
         EXPECT_EQ(onFrame0, c.onFrame0) << c.line;
     }
+
+    // A pattern at the picture's own corner is inside it: frame 1 shows the
+    // same corner and takes the copy.
+    ASSERT_TRUE(pkgTestWrite(d.dmd, saved));
+    reload();
+    writeScript("FirstFrame,0\r\nClick,0,9999,1,_,0,0,0,10,8,0,0,0,0\r\n");
+    doFullSim1();
+    EXPECT_EQ(instructions(), (std::vector<InstrRecord>{{0, 1, 'L', 0, 0, 10, 8}, {1, 1, 'L', 0, 0, 10, 8}}));
 }
 
 // One Click line copied the plain way: the source frame and every candidate
