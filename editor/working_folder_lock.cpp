@@ -42,3 +42,8 @@ int editorLockWorkingFolder(const char* folder)
     snprintf(sLockFolder, sizeof sLockFolder, "%s", folder);
     return 1;
 }
+
+int editorWorkingFolderLockDescriptor()
+{
+    return sLockFd >= 0 && sLockOwner == getpid() ? sLockFd : -1;
+}

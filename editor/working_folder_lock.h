@@ -7,3 +7,6 @@
 // holds it, -1 when it cannot be taken at all (the folder does not open, or
 // its file system keeps no locks).
 int editorLockWorkingFolder(const char* folder);
+
+// The descriptor that holds the lock, -1 when this process holds none.
+int editorWorkingFolderLockDescriptor();

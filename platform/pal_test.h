@@ -53,3 +53,8 @@ void pal_TestHoldWorkers(int hold);
 
 // How many begun workers are waiting to run.
 int pal_TestHeldWorkers();
+
+// The descriptors the platform layer keeps open for the life of the program
+// (the event loop's and the clipboard's wake pipes); up to max of them into
+// out, their number returned.
+int pal_TestKeptDescriptors(int* out, int max);

@@ -472,3 +472,9 @@ void pal_GetClipboardText(char* buffer, int size)
                            [seq] { return gGetDoneSeq >= seq; }))
         pal_CopyCleanClipboardText(buffer, size, gGetText, gGetLength);
 }
+
+void palx_ClipboardWakePipe(int out[2])
+{
+    out[0] = gClipWake[0];
+    out[1] = gClipWake[1];
+}

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/pal_test.h"
 #include "platform/x11/x11_internal.h"
 
 // Posted events: a fixed ring guarded by a lock; one pipe byte per post wakes
@@ -49,6 +50,15 @@ void palsys_PostEvent(const PalEvent& ev) {
         ssize_t r = write(sPipe[1], &byte, 1);
         (void)r;   // a full pipe already wakes the loop
     }
+}
+
+int pal_TestKeptDescriptors(int* out, int max) {
+    int kept[4] = {sPipe[0], sPipe[1], -1, -1};
+    palx_ClipboardWakePipe(kept + 2);
+    int n = 0;
+    for (int fd : kept)
+        if (fd >= 0 && n < max) out[n++] = fd;
+    return n;
 }
 
 static std::thread::id sWindowThread;

@@ -84,3 +84,6 @@ void palx_ForgetCaptureBar();
 // Paints the bar's place in a whole-screen grab (3-byte B, G, R rows) with
 // the colour beside it, so that recordings never show it (any thread).
 void palx_HideCaptureBarInGrab(unsigned char* bgr, int width, int height);
+
+// The clipboard thread's wake pipe, {-1, -1} until the thread runs.
+void palx_ClipboardWakePipe(int out[2]);
