@@ -343,7 +343,7 @@ std::map<int, std::string> ioFaultDescriptors()
     while (struct dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.' || atoi(e->d_name) == own) continue;
         char link[64], target[512];
-        snprintf(link, sizeof link, "/proc/self/fd/%s", e->d_name);
+        snprintf(link, sizeof link, "/proc/self/fd/%d", atoi(e->d_name));
         const ssize_t n = readlink(link, target, sizeof target - 1);
         target[n > 0 ? n : 0] = 0;
         out[atoi(e->d_name)] = target;
