@@ -210,7 +210,9 @@ void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& o
 void pressInGroup(Display* d, const std::string& args, bool newKeyboard, int group,
                   const std::vector<KeyCase>& own) {
     std::string why;
-    if (newKeyboard) ASSERT_TRUE(xSetLayout(d, args, {}, &why)) << why;
+    if (newKeyboard) {
+        ASSERT_TRUE(xSetLayout(d, args, {}, &why)) << why;
+    }
     ASSERT_TRUE(xLockGroup(d, group, &why)) << args << ": " << why;
     const std::string label = args + ", group " + std::to_string(group);
     for (const KeyCase& c : own)
