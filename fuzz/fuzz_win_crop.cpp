@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     guessCrop(path, 41, 31);
 
     static char text[DEMO_TEXT_BYTES];
-    size_t n = strnlen((const char*)data, size < DEMO_TEXT_MAXLEN ? size : DEMO_TEXT_MAXLEN);
+    size_t n = strnlen((const char*)data, size < (size_t)DEMO_TEXT_MAXLEN ? size : (size_t)DEMO_TEXT_MAXLEN);
     memcpy(text, data, n);
     text[n] = 0;
     for (char* line = text;;) {

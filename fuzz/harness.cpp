@@ -65,7 +65,9 @@ size_t slotOf(const volatile void* p)
     return (size_t)(v >> 20) & (kLiveSlots - 1);
 }
 
-void noteAllocated(const volatile void* p, size_t)
+// Installed as the allocator's hooks only where the leak checker is there
+// to take the blocks (sanitizer builds).
+[[maybe_unused]] void noteAllocated(const volatile void* p, size_t)
 {
     if (!sGuardArmed || !p || sLiveOverflow) return;
     if (sLiveUsed >= kLiveSlots / 4 * 3) {
@@ -83,7 +85,7 @@ void noteAllocated(const volatile void* p, size_t)
     }
 }
 
-void noteFreed(const volatile void* p)
+[[maybe_unused]] void noteFreed(const volatile void* p)
 {
     if (!p || sLiveUsed == 0) return;
     for (size_t i = slotOf(p);; i = (i + 1) & (kLiveSlots - 1)) {

@@ -11,8 +11,16 @@ sh scripts/deps.sh
 if command -v clang++ >/dev/null 2>&1; then
   export CC=clang CXX=clang++
 fi
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=ON
+# Warnings are errors here (VT_WERROR=OFF in the environment for a compiler
+# newer than CI's); g++ warns about other things than clang, so the programs
+# are built with it too.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=ON -DVT_WERROR="${VT_WERROR:-ON}"
 cmake --build build-test -j"$(nproc)"
+if command -v g++ >/dev/null 2>&1; then
+  CC=gcc CXX=g++ cmake -S . -B build-gcc-release -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=OFF \
+    -DVT_WINDOWS=OFF -DVT_WERROR="${VT_WERROR:-ON}"
+  cmake --build build-gcc-release -j"$(nproc)" --target Vantorile KRY BHY
+fi
 XVFB_PID=""
 XVNC_PID=""
 trap 'for p in $XVFB_PID $XVNC_PID; do kill $p 2>/dev/null || true; done' EXIT

@@ -2,6 +2,7 @@
 // panel, and page 1, which describes the shown frame.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/edit/editor_help.h"
 #include "editor/editor_globals.h"
@@ -135,9 +136,8 @@ void heading(int left, int y, const char* text)
 // at the end makes the last word count too, so it cannot run off the page.
 void paragraph(int left, int y, const char* text, int right, int colour = kTextColour, int indent = 25)
 {
-    char wrapped[DEMO_TEXT_BYTES + 80];
-    snprintf(wrapped, sizeof wrapped, "%s ", text);
-    demoBreakTextToBox(wrapped, left + indent, y, left + (right > 0 ? right : 580), 2, colour);
+    const std::string wrapped = std::string(text) + " ";
+    demoBreakTextToBox(wrapped.c_str(), left + indent, y, left + (right > 0 ? right : 580), 2, colour);
 }
 
 // Items without a heading follow at the given y positions, in order.

@@ -130,12 +130,19 @@ int pressOK(bool keynote)
         gPackageName[0] = 0;
         return 1;
     }
+    // A folder path that does not fit is refused as the name check refuses
+    // a name: a cut path would make a folder of another name.
     const char* kind = keynote ? "Demo_Keynotes" : "Demo_Packages";
-    char folder[PAL_PATH_MAX];
-    snprintf(folder, sizeof folder, "%s%s", gPathToFiles, kind);
+    char outDir[PAL_PATH_MAX], folder[PAL_PATH_MAX];
+    const int a = snprintf(outDir, sizeof outDir, "%s%s", gPathToFiles, kind);
+    const int n = snprintf(folder, sizeof folder, "%s%s/%s", gPathToFiles, kind, gPackageName);
+    if (a < 0 || n < 0 || n >= (int)sizeof folder) {
+        pal_Alert(0, "Bad Demo Name", "Name for Demo is too long");
+        gPackageName[0] = 0;
+        return 1;
+    }
+    pal_FindOrCreateDirectory(outDir);
     pal_FindOrCreateDirectory(folder);
-    int n = snprintf(folder, sizeof folder, "%s%s/%s", gPathToFiles, kind, gPackageName);
-    if (n > 0 && n < (int)sizeof folder) pal_FindOrCreateDirectory(folder);
 
     pal_GetMarkedTextEdit("PackageNotesEditBox", gPackageNotes);
     setOptionWords(keynote);

@@ -46,14 +46,16 @@ int64_t marginOf(int64_t v, int64_t limit)
 }
 
 // The first and last positions the pattern is tried at on one axis: the
-// margins around its own place, kept inside the picture.
+// margins around its own place, kept inside the picture. The last position
+// is the one where the pattern ends on the picture's last pixel, so that a
+// pattern touching the edge is tried at its own place too.
 void searchSpan(int64_t at, int64_t size, int64_t before, int64_t after, int64_t limit, int64_t* from,
                 int64_t* to)
 {
     *from = at - marginOf(before, limit);
     if (*from < 0) *from = 0;
     *to = at + marginOf(after, limit);
-    if (*to + size >= limit) *to = limit - size - 1;
+    if (*to + size > limit) *to = limit - size;
 }
 
 ClickLine readLine(const char* line, const int* map)

@@ -57,7 +57,8 @@ void pushHistory(int frame) {
 }
 
 int loadAndRedraw(int frame, const int* rect) {
-    return loadDemoFrame(frame, rect) == FRAME_NOT_REBUILT ? PRESENT_BROKEN : PAL_REDRAW;
+    if (loadDemoFrame(frame, rect) == FRAME_NOT_REBUILT) return PRESENT_BROKEN;
+    return PAL_REDRAW;
 }
 
 // Timer 2 takes the presenting window back to the demo start screen when its

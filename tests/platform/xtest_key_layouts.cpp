@@ -105,8 +105,9 @@ const std::vector<KeyCase> kFr = {
     {"AD02", PLAIN, XK_z, {203, 'z', 0, 90}},      {"AB01", PLAIN, XK_w, {203, 'w', 0, 87}},
     {"AC10", PLAIN, XK_m, {203, 'm', 0, 77}},      {"AD01", SHIFT, XK_a, {203, 'A', 1, 65}},
     {"AD01", CONTROL, XK_a, {203, 0, 2, 65}},      {"AC01", CONTROL, XK_q, {203, 0, 2, 81}},
-    // the comma sits where the US M is, while M has a key of its own
-    {"AB07", PLAIN, XK_comma, {203, ',', 0, 188}},
+    // the comma sits where the US M is, while M has a key of its own: it
+    // is the US comma key, also with Shift
+    {"AB07", PLAIN, XK_comma, {203, ',', 0, 188}}, {"AB07", SHIFT, XK_comma, {203, '<', 1, 188}},
     // the number row types symbols, yet gives the digits, as on Windows
     {"AE01", PLAIN, XK_ampersand, {203, '1', 0, 49}}, {"AE02", PLAIN, XK_eacute, {203, '2', 0, 50}},
 };
@@ -210,7 +211,9 @@ void pressAll(Display* d, const std::string& args, const std::vector<KeyCase>& o
 void pressInGroup(Display* d, const std::string& args, bool newKeyboard, int group,
                   const std::vector<KeyCase>& own) {
     std::string why;
-    if (newKeyboard) ASSERT_TRUE(xSetLayout(d, args, {}, &why)) << why;
+    if (newKeyboard) {
+        ASSERT_TRUE(xSetLayout(d, args, {}, &why)) << why;
+    }
     ASSERT_TRUE(xLockGroup(d, group, &why)) << args << ": " << why;
     const std::string label = args + ", group " + std::to_string(group);
     for (const KeyCase& c : own)
@@ -358,14 +361,17 @@ struct TypedKey {
 };
 
 // Letters type as printed; digits, punctuation and accented keys type what a
-// US keyboard types at their place, with Shift its shifted character.
+// US keyboard types at their place, with Shift its shifted character. The
+// French comma, where the US M is, types as the US comma key.
 const std::vector<TypedKey> kFrTyped = {
     {"AE01", PLAIN, XK_ampersand, "1"}, {"AE02", PLAIN, XK_eacute, "2"},
     {"AE03", PLAIN, XK_quotedbl, "3"},  {"AE10", PLAIN, XK_agrave, "0"},
     {"AE01", SHIFT, XK_ampersand, "!"}, {"AE02", SHIFT, XK_eacute, "@"},
     {"AE11", PLAIN, XK_parenright, "-"}, {"AC11", PLAIN, XK_ugrave, "'"},
     {"AB08", PLAIN, XK_semicolon, ","}, {"AB09", PLAIN, XK_colon, "."},
-    {"AB10", PLAIN, XK_exclam, "/"},    {"AB07", PLAIN, XK_comma, ","},
+    {"AB10", PLAIN, XK_exclam, "/"},    {"AB08", SHIFT, XK_semicolon, "<"},
+    {"AB09", SHIFT, XK_colon, ">"},     {"AB10", SHIFT, XK_exclam, "?"},
+    {"AB07", PLAIN, XK_comma, ","},     {"AB07", SHIFT, XK_comma, "<"},
     {"AD01", PLAIN, XK_a, "a"},         {"AC10", SHIFT, XK_m, "M"},
 };
 const std::vector<TypedKey> kDeTyped = {

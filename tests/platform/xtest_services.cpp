@@ -411,7 +411,9 @@ TEST_F(XServices, ButtonChangesComeWithTheirPlaceAndTime)
             // The server counts whole milliseconds, and may count them coarsely.
             EXPECT_GE(at, before - 20000);
             EXPECT_LE(at, timeOfDayUs()) << "a change later than its reading";
-            if (late) EXPECT_LT(at, readFrom) << "the time of the reading, not of the change";
+            if (late) {
+                EXPECT_LT(at, readFrom) << "the time of the reading, not of the change";
+            }
             EXPECT_GE(at, last);
             last = at;
         }

@@ -224,7 +224,9 @@ TEST_F(PackageRead, SettingsLineAndPackagePathEndAtTheirCapacity) {
         // Every name the line could give is a package, so only the checks refuse.
         const std::string named = c.programFolder + c.line.substr(1);
         ASSERT_TRUE(pkgTestWrite(named, pkg));
-        if (!c.path.empty()) ASSERT_TRUE(pkgTestWrite(c.path, pkg));
+        if (!c.path.empty()) {
+            ASSERT_TRUE(pkgTestWrite(c.path, pkg));
+        }
         remove((dir + "/alerts.log").c_str());
         snprintf(gPathToFiles, sizeof gPathToFiles, "%s", c.programFolder.c_str());
         ASSERT_EQ(std::string(gPathToFiles), c.programFolder);

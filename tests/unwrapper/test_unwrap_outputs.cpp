@@ -381,7 +381,9 @@ TEST(UnwrapPaths, OutputFolderAndTheFolderShown)
         char out[16];
         memset(out, '#', sizeof out);
         ASSERT_EQ(unwrapOutputFolder("/Users/x/Demo", 0, out, c.size), c.rc) << c.size;
-        if (c.want) EXPECT_STREQ(out, c.want) << c.size;
+        if (c.want) {
+            EXPECT_STREQ(out, c.want) << c.size;
+        }
         for (int k = c.size; k < (int)sizeof out; k++) ASSERT_EQ(out[k], '#') << c.size;
     }
 

@@ -288,7 +288,9 @@ TEST_F(Interval, VeryShortFramesMergeOnlyInLongerRuns) {
         bool fourKept = waitOf(4) >= 0;
         EXPECT_EQ(fourKept, !c.merged) << c.frames;
         EXPECT_GE(waitOf(6), 0) << c.frames;   // above 15 ms: stays
-        if (c.merged) EXPECT_EQ(waitOf(3), 110);
+        if (c.merged) {
+            EXPECT_EQ(waitOf(3), 110);
+        }
     }
 }
 

@@ -145,7 +145,9 @@ TEST_F(Grabber, ClicksFasterThanAGrabKeepTheirPlacesTimesAndOrder) {
         std::vector<ReadRecord> recs = records();
         std::vector<size_t> clickAt;
         for (size_t i = 0; i < recs.size(); i++) {
-            if (i > 0) EXPECT_GE(recs[i].h.timeMs, recs[i - 1].h.timeMs) << "record " << i;
+            if (i > 0) {
+                EXPECT_GE(recs[i].h.timeMs, recs[i - 1].h.timeMs) << "record " << i;
+            }
             if (recs[i].h.click) clickAt.push_back(i);
         }
         ASSERT_EQ(clickAt.size(), (size_t)kPresses) << "one click record per press";

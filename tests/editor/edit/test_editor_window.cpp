@@ -264,7 +264,9 @@ TEST_F(EditorWindow, SaveButtonTellsHowMuchIsUnsaved) {
         gPendingSave = l.pending;
         drawEditor(gCurrEditFrame, 0);
         EXPECT_GE(findRect(l.label), 0) << l.pending;
-        if (l.pending == 0) EXPECT_LT(findRect("Save"), 0);
+        if (l.pending == 0) {
+            EXPECT_LT(findRect("Save"), 0);
+        }
     }
     // Red face for many edits, yellow-white for a few.
     gPendingSave = 11;

@@ -389,7 +389,9 @@ TEST_F(FrameEdits, RangeHideAndShowKeepTheCurrentFrame)
         setRange("5", "7");
         EXPECT_EQ(showFramesInRange(), 3);
         EXPECT_EQ(numbers(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-        if (c.current < 5 || c.current > 7) EXPECT_EQ(gCurrEditFrame, c.current) << "the same frame again";
+        if (c.current < 5 || c.current > 7) {
+            EXPECT_EQ(gCurrEditFrame, c.current) << "the same frame again";
+        }
         for (int f = 5; f <= 7; f++) EXPECT_EQ(nameOf(f), "wait");
         expectSound();
     }

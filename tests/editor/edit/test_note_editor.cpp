@@ -110,7 +110,9 @@ TEST_F(NoteEditor, OKStoresTheTextWithoutTrailingLineFeedsAndCutsLongNotes)
         EXPECT_EQ(gPendingSave, 1) << c.name;
         EXPECT_EQ(noteOf(c.frame), c.stored) << c.name;
         EXPECT_EQ(alertCount("Note Too Long"), alerts + (c.tooLong ? 1 : 0)) << c.name;
-        if (c.frame == 2) EXPECT_EQ(noteOf(1), c.stored) << "every frame sharing it";
+        if (c.frame == 2) {
+            EXPECT_EQ(noteOf(1), c.stored) << "every frame sharing it";
+        }
         EXPECT_EQ(soundTables(), std::vector<std::string>{}) << c.name;
         pal_TestDetach();
     }

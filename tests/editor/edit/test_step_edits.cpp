@@ -133,8 +133,9 @@ TEST_F(StepDemo, ThePairTakesTheClickFramesNoteWhereItHasOne)
         EXPECT_EQ(over.noteX, c.x) << c.name;
         EXPECT_EQ(over.noteY, c.y) << c.name;
         EXPECT_EQ(click.noteX, c.x) << c.name;
-        if (overOwn > 0 && overOwn != over.noteText)
+        if (overOwn > 0 && overOwn != over.noteText) {
             EXPECT_EQ(inUse(overOwn), !c.overFreed) << c.name;
+        }
     }
 }
 

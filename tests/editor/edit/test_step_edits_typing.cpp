@@ -120,7 +120,9 @@ TEST_F(StepDemo, TimingOfWaitsChangesByTenPercentOrMatchesTheFirst)
         setField("ToFrameEditBox", c.to);
         EXPECT_EQ(adjustFrameTiming(c.mode), c.result) << (char)c.mode << c.waits[0];
         for (int k = 0; k < 3; k++)
-            if (c.waits[k]) EXPECT_EQ(gInstrData[2 + k].left, c.after[k]) << (char)c.mode << k;
+            if (c.waits[k]) {
+                EXPECT_EQ(gInstrData[2 + k].left, c.after[k]) << (char)c.mode << k;
+            }
     }
     setField("FromFrameEditBox", "9");
     EXPECT_EQ(adjustFrameTiming('F'), 0);

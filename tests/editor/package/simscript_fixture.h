@@ -35,12 +35,12 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-std::vector<InstrRecord> instructions()
+inline std::vector<InstrRecord> instructions()
 {
     return std::vector<InstrRecord>(gInstrData, gInstrData + gInstrCount);
 }
 
-std::string textOf(int64_t slot)
+inline std::string textOf(int64_t slot)
 {
     char text[DEMO_TEXT_BYTES];
     if (demoGetTextValue((int)slot, text) != 0) return "<none>";

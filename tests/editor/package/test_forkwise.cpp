@@ -225,7 +225,9 @@ TEST_F(Forkwise, ResultFramesPassOverFramesThatOnlyWait)
               });
     const int want[] = {4, 4, -99, -99, 1, 4, -99, -99, 5, 6};
     for (int i = 0; i < gInstrCount; i++)
-        if (want[i] != -99) EXPECT_EQ(getInstructionResultFrameFW(i), want[i]) << i;
+        if (want[i] != -99) {
+            EXPECT_EQ(getInstructionResultFrameFW(i), want[i]) << i;
+        }
     // All frames after the target only wait: the click's own target.
     gInstrCount = 0;
     gInstrData[gInstrCount++] = instr(0, 4, 'L', kButton);

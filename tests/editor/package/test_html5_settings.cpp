@@ -158,7 +158,9 @@ TEST_F(Html5SettingsFile, LinesAndValuesUpToTheirCapacityAreTaken)
         SCOPED_TRACE(c.line.size());
         html5SettingsDefaults(&s);
         EXPECT_EQ(read(c.line + "\nanalytics_property_id=UA-1234-1\n"), c.why ? 1 : 0) << report;
-        if (c.why) EXPECT_NE(std::string(report).find(std::string("line 1: ") + c.why), std::string::npos) << report;
+        if (c.why) {
+            EXPECT_NE(std::string(report).find(std::string("line 1: ") + c.why), std::string::npos) << report;
+        }
         EXPECT_STREQ(s.splashFooter, c.footer.empty() ? "Made with Vantorile" : c.footer.c_str());
         EXPECT_STREQ(s.scriptUrl, c.scriptUrl.empty() ? "https://www.google-analytics.com/analytics.js"
                                                       : c.scriptUrl.c_str());

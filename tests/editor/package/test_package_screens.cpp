@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "support/pkg_support.h"
 #include "support/screen_drive.h"
 #include "support/screen_sim.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -188,6 +191,60 @@ TEST_F(PackageScreens, ExpiryDateIsCheckedBeforeTheName)
     EXPECT_EQ(gpal_CurrentEventHandler, packageStep2Handler);
     EXPECT_EQ(gPlayerFlags[15], packageDateWord(2025, 6, 30));
     ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
+}
+
+// The package folder's path must fit whole: one that does not is refused as
+// a name the rules refuse (the screen stays, the name is not taken) and no
+// folder is made, not even one of a cut name; one that fits to the last
+// byte is taken.
+TEST_F(PackageScreens, APackageFolderPathThatDoesNotFitIsRefused)
+{
+    makeDemo("Trip");
+    openStartScreen("Trip");
+    screenPress(800, 520);  // "Simulation"
+    ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
+    const std::string programs = gPathToFiles;
+    // A program folder whose path, with its trailing "/", is size bytes long.
+    auto programFolder = [&](size_t size) {
+        std::string path = dir + "/deep";
+        while (path.size() + 1 < size) path += path.size() % 200 == 0 && path.size() + 2 < size ? '/' : 'd';
+        path += '/';
+        fs::create_directories(path);
+        return path;
+    };
+    const size_t last = PAL_PATH_MAX - 1;   // the longest path a buffer holds
+    const struct {
+        size_t folder;
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {last - strlen("Demo_Packages/My Trip"), "My Trips", false},    // one byte too long
+        {last + 1 - strlen("Demo_Packages"), "T", false},               // no room even for Demo_Packages
+        {last - strlen("Demo_Packages/My Trip"), "My Trip", true},      // fits to the last byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.folder << " " << c.name);
+        const std::string folder = programFolder(c.folder);
+        ASSERT_EQ(folder.size(), c.folder);
+        snprintf(gPathToFiles, sizeof gPathToFiles, "%s", folder.c_str());
+        const size_t alerts = pkgTestAlerts().size();
+        screenType(720, 70, c.name);
+        screenPress(440, 460);  // "OK"
+        if (!c.taken) {
+            EXPECT_EQ(gpal_CurrentEventHandler, packageStep1Handler);
+            EXPECT_EQ(gPackageName[0], 0);
+            ASSERT_EQ(pkgTestAlerts().size(), alerts + 1);
+            EXPECT_EQ(pkgTestAlerts().back(), "Bad Demo Name\tName for Demo is too long");
+            EXPECT_TRUE(fs::is_empty(folder)) << "no folder made";
+        } else {
+            EXPECT_EQ(gpal_CurrentEventHandler, packageStep2Handler);
+            EXPECT_STREQ(gPackageName, c.name);
+            EXPECT_TRUE(fs::is_directory(folder + "Demo_Packages/" + c.name));
+            // The packaging itself then ends on the missing system files.
+            ASSERT_TRUE(screenWaitFor([] { return gPackageWorkerRunning == 0; }, kScreenDeadlineMs));
+        }
+    }
+    snprintf(gPathToFiles, sizeof gPathToFiles, "%s", programs.c_str());
 }
 
 // A recording heavy enough that the row pool is still running when the

@@ -57,7 +57,9 @@ TEST(Scrub, DeletesExactlyTheUnreachableFrames)
         std::vector<int64_t> kept;
         for (int f = 0; f < gFrameCount; f++) kept.push_back(gFrameData[f].frameNumber);
         EXPECT_EQ(kept, c.kept);
-        if (!damaged) EXPECT_EQ(demoCheckTables(d.dmr), std::vector<std::string>{});
+        if (!damaged) {
+            EXPECT_EQ(demoCheckTables(d.dmr), std::vector<std::string>{});
+        }
     }
 }
 

@@ -75,9 +75,9 @@ TEST_F(SimScript, HugeMarginsSearchTheWholePictureAndHugeCornersCopyNothing)
         std::string line;
         int onFrame0;
     } cases[] = {
-        {"Click,0,9999,1,_,0,10,10,20,18,64,48,64,48", 54 * 40},
-        {"Click,0,9999,1,_,0,10,10,20,18," + big + "," + big + "," + big + "," + big, 54 * 40},
-        {"Click,0,9999,1,_,0,10,10,20,18," + max + "," + max + "," + max + "," + max, 54 * 40},
+        {"Click,0,9999,1,_,0,10,10,20,18,64,48,64,48", 55 * 41},
+        {"Click,0,9999,1,_,0,10,10,20,18," + big + "," + big + "," + big + "," + big, 55 * 41},
+        {"Click,0,9999,1,_,0,10,10,20,18," + max + "," + max + "," + max + "," + max, 55 * 41},
         {"Click,0,9999,1,_,0,10,10,20,18," + min + "," + min + "," + min + "," + min, 1},
         {"Click,0,9999,1,_,0," + min + ",10," + max + ",18,9,9,9,9", 0},
         {"Click,0,9999,1,_,0,10," + min + ",20," + big + ",9,9,9,9", 0},
@@ -94,14 +94,51 @@ TEST_F(SimScript, HugeMarginsSearchTheWholePictureAndHugeCornersCopyNothing)
             if (r.type == 'L' && r.frame == 0) onFrame0++;
         EXPECT_EQ(onFrame0, c.onFrame0) << c.line;
     }
+}
 
-    // A pattern at the picture's own corner is inside it: frame 1 shows the
-    // same corner and takes the copy.
-    ASSERT_TRUE(pkgTestWrite(d.dmd, saved));
-    reload();
-    writeScript("FirstFrame,0\r\nClick,0,9999,1,_,0,0,0,10,8,0,0,0,0\r\n");
-    doFullSim1();
-    EXPECT_EQ(instructions(), (std::vector<InstrRecord>{{0, 1, 'L', 0, 0, 10, 8}, {1, 1, 'L', 0, 0, 10, 8}}));
+// A pattern touching an edge of the picture is tried up to the place where
+// it ends on the picture's last pixel, its own place included, and never
+// past it. The picture is plain there, so the pattern matches at every
+// place of its window: the copies show the window exactly. The margins
+// reach past the edges, so the window is held there.
+TEST_F(SimScript, APatternTouchingAnEdgeIsTriedUpToThatEdge)
+{
+    std::vector<RecGenStep> steps(1);
+    steps[0].x = 20, steps[0].y = 16, steps[0].w = 10, steps[0].h = 10, steps[0].seed = 5;
+    writeDemo(recgenBuild(64, 48, steps, true, 1, 0x336699));
+    save();
+    const Bytes saved = pkgTestRead(d.dmd);
+    const struct {
+        const char* line;
+        std::vector<InstrRecord> copies;   // after the click itself
+    } cases[] = {
+        {"Click,0,9999,1,_,0,0,0,10,8,0,0,0,0",   // the top left corner, its own place only
+         {{1, 1, 'L', 0, 0, 10, 8}}},
+        {"Click,0,9999,1,_,0,54,10,64,18,1,0,9,0",   // the right edge
+         {{0, 1, 'L', 53, 10, 63, 18}, {1, 1, 'L', 53, 10, 63, 18}, {1, 1, 'L', 54, 10, 64, 18}}},
+        {"Click,0,9999,1,_,0,40,40,50,48,0,1,0,9",   // the bottom edge
+         {{0, 1, 'L', 40, 39, 50, 47}, {1, 1, 'L', 40, 39, 50, 47}, {1, 1, 'L', 40, 40, 50, 48}}},
+        {"Click,0,9999,1,_,0,54,40,64,48,1,1,9,9",   // the bottom right corner
+         {{0, 1, 'L', 53, 39, 63, 47},
+          {0, 1, 'L', 54, 39, 64, 47},
+          {0, 1, 'L', 53, 40, 63, 48},
+          {1, 1, 'L', 53, 39, 63, 47},
+          {1, 1, 'L', 54, 39, 64, 47},
+          {1, 1, 'L', 53, 40, 63, 48},
+          {1, 1, 'L', 54, 40, 64, 48}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pkgTestWrite(d.dmd, saved));
+        reload();
+        writeScript(std::string("FirstFrame,0\r\n") + c.line + "\r\n");
+        doFullSim1();
+        std::vector<InstrRecord> expected = {{0, 1, 'L', (int32_t)getLinePosValOrText(c.line, 6),
+                                              (int32_t)getLinePosValOrText(c.line, 7),
+                                              (int32_t)getLinePosValOrText(c.line, 8),
+                                              (int32_t)getLinePosValOrText(c.line, 9)}};
+        expected.insert(expected.end(), c.copies.begin(), c.copies.end());
+        EXPECT_EQ(instructions(), expected) << c.line;
+    }
 }
 
 // One Click line copied the plain way: the source frame and every candidate
@@ -124,7 +161,7 @@ int copyOneLineSlowly(const char* line, const int* map)
                    int64_t* to) {
         *from = std::max<int64_t>(0, at - std::max<int64_t>(0, before));
         *to = at + std::max<int64_t>(0, after);
-        if (*to + size >= limit) *to = limit - size - 1;
+        if (*to + size > limit) *to = limit - size;
     };
     int64_t x0, x1, y0, y1;
     span(x, w, getLinePosValOrText(line, 10), getLinePosValOrText(line, 12), cropW, &x0, &x1);
@@ -224,7 +261,7 @@ TEST_F(SimScript, CopyingAllLinesAtOnceMatchesCopyingLineByLine)
         "Click,0,9999,6,_,2,38,26,48,36,9,9,9,9",      // its target is hidden
         "Click,0,9999,1,_,13,38,26,48,36,9,9,9,9",     // its source is hidden
         "Click,0,9999,1,_,2,2,26,12,36,9,9,9,9",       // left of the crop
-        "Click,0,9999,1,_,0,8,4,88,20,9,9,9,9",        // as wide as the crop: no place to try
+        "Click,0,9999,1,_,0,8,4,88,20,9,9,9,9",        // as wide as the crop: tried at its own x only
         "Click,0,9999,12,_,22,60,40,72,52,4,4,4,4",    // the block in the plain corner
     };
     std::vector<const char*> texts;
