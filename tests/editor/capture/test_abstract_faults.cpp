@@ -139,11 +139,15 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
             if (!r.returned) {
                 // The recording did not open: a fatal alert.
                 EXPECT_TRUE(r.exited && r.status == 0) << at;
-                if (kind == IO_FAULT_FAIL) EXPECT_NE(alertLogText(), "") << at;
+                if (kind == IO_FAULT_FAIL) {
+                    EXPECT_NE(alertLogText(), "") << at;
+                }
                 continue;
             }
             EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            if (r.result == 0) EXPECT_TRUE(kind == IO_FAULT_FAIL && alertLogText() != "") << at << ": a different demo, unsaid";
+            if (r.result == 0) {
+                EXPECT_TRUE(kind == IO_FAULT_FAIL && alertLogText() != "") << at << ": a different demo, unsaid";
+            }
         }
     }
 }

@@ -24,7 +24,9 @@ Bytes readOrEmpty(const std::string& path, bool* exists) {
 void writeOrRemove(const std::string& path, const Bytes* bytes) {
     std::error_code ec;
     fs::remove(path, ec);
-    if (bytes) ASSERT_TRUE(recgenWriteBytes(*bytes, path));
+    if (bytes) {
+        ASSERT_TRUE(recgenWriteBytes(*bytes, path));
+    }
 }
 
 // Where the whole entries of a file end: after every record of a recording,
@@ -152,9 +154,10 @@ TEST_F(CaptureFaults, EveryFailedCallEndsInAnAlertAndLeavesWholeRecordsOfThisCap
                     // A fatal alert; its own log line can be written only
                     // while the calls work again.
                     EXPECT_TRUE(r.exited && r.status == 0) << at;
-                    if (kind == IO_FAULT_FAIL)
+                    if (kind == IO_FAULT_FAIL) {
                         EXPECT_EQ(alertLogText().rfind("Exiting...\tUnexpected RecErr", 0), 0u)
                             << at << ": " << alertLogText();
+                    }
                 }
                 if (completed) continue;
                 // What an earlier capture left, as it was (its files are
@@ -165,8 +168,9 @@ TEST_F(CaptureFaults, EveryFailedCallEndsInAnAlertAndLeavesWholeRecordsOfThisCap
                     << at << ": recording of " << gotRec.size() << " bytes";
                 EXPECT_TRUE(winKept || (c.fresh && !winThere) || wholePrefix(gotWin, wholeWin, winEnds, fromWin))
                     << at << ": window file of " << gotWin.size() << " bytes";
-                if (recThere && !recKept && !gotRec.empty())
+                if (recThere && !recKept && !gotRec.empty()) {
                     EXPECT_FALSE(winKept) << at << ": an earlier capture's window lines with this one's records";
+                }
             }
         }
     }

@@ -215,7 +215,9 @@ TEST_F(FrameTools, EveryFailedCallOfAnExportIsReportedAndKeepsTheAuthorsFile)
             EXPECT_TRUE(r.result == 1 ? got == whole : r.result == 0 && got == authors) << at;
             // A picture cut short is never left, not even under another name
             // while the calls work.
-            if (kind == IO_FAULT_FAIL) EXPECT_FALSE(std::filesystem::exists(png + ".part")) << at;
+            if (kind == IO_FAULT_FAIL) {
+                EXPECT_FALSE(std::filesystem::exists(png + ".part")) << at;
+            }
         }
     }
 }

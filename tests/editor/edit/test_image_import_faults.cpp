@@ -125,12 +125,16 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 } else {
                     EXPECT_TRUE(r.exited && r.status == 0) << at;
                     // The alert's own log line is written only while calls work.
-                    if (k == IO_FAULT_FAIL) EXPECT_NE(alertLogText(), "") << at;
+                    if (k == IO_FAULT_FAIL) {
+                        EXPECT_NE(alertLogText(), "") << at;
+                    }
                     // Every failure leaves the old recording as it was; only
                     // when nothing works any more can the data file not be
                     // put back once saved for the new one.
                     EXPECT_TRUE(before || (k == IO_FAULT_FAIL_ON && parted)) << at;
-                    if (k == IO_FAULT_FAIL) EXPECT_FALSE(tmpThere) << at;
+                    if (k == IO_FAULT_FAIL) {
+                        EXPECT_FALSE(tmpThere) << at;
+                    }
                 }
             }
         }
