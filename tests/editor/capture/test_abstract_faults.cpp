@@ -152,4 +152,41 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
     }
 }
 
+// The loading and the background abstraction of a capture cut short in a
+// picture, with every call failing in turn: each ends, said or not, with
+// no file of the capture left open and the capture only read.
+TEST_F(AbstractFaults, TheAbstractionOfACutCaptureLeavesNoFileOpen) {
+    std::vector<RecGenStep> steps;
+    for (int i = 1; i <= 5; i++) steps.push_back(paint(i * 10, 10, 8, 8, 0x102030 * i, i * 100, i * 10 + 2, 12));
+    steps.insert(steps.begin() + 2, click(22, 12, 250));
+    GenRecording g = recgenBuild(80, 60, steps, false, 1, kGrey);
+    const std::string cut(g.bytes.begin(), g.bytes.begin() + g.offsets[5] + 40);
+    writeFile(recPath, cut);
+    writeFile(winPath, "2,2,70,50\r\n2,2,70,50\r\n");
+    auto op = [] {
+        gFrameSize[0] = -1;
+        getCropBestGuessAndLoadFramesToMem();
+        completeAbstractionBackground();
+        return gAbstractLoadResult.load();
+    };
+    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+    ASSERT_TRUE(clean.returned);
+    EXPECT_EQ(clean.result, REC_ERR_TRUNC_PIXELS);
+    EXPECT_EQ(clean.leakedDescriptors, 0);
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (long n = 1;; n++) {
+            ASSERT_LT(n, 500) << "the abstraction never completes";
+            IoFaultRun r = ioFaultRunChild(n, kind, op);
+            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
+            EXPECT_TRUE(readAll(recPath) == cut) << at;
+            if (r.returned) {
+                EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            } else {
+                EXPECT_TRUE(r.exited && r.status == 0) << at;
+            }
+            if (!r.fired) break;
+        }
+    }
+}
+
 }  // namespace
