@@ -126,6 +126,21 @@ int recWriteRecord(FILE* f, const CaptureRecord* rec, const unsigned char* scree
     return REC_OK;
 }
 
+int recStageRecord(const CaptureRecord* rec, const unsigned char* screen, std::vector<unsigned char>* out)
+{
+    char line[REC_LINE_MAX + 1];
+    int n = recFormatHeader(line, sizeof line, rec);
+    if (n < 0 || !recRectInsideScreen(rec, rec->screenW, rec->screenH)) return REC_ERR_RECT;
+    const size_t rowBytes = (size_t)rec->w * 3;
+    out->resize((size_t)n + rowBytes * (size_t)rec->h);
+    unsigned char* dst = out->data();
+    memcpy(dst, line, (size_t)n);
+    dst += n;
+    for (int64_t r = 0; r < rec->h && rowBytes > 0; r++, dst += rowBytes)
+        memcpy(dst, screen + ((rec->y + r) * rec->screenW + rec->x) * 3, rowBytes);
+    return REC_OK;
+}
+
 int64_t recIndexFile(const char* path, RecIndexEntry* out, int64_t capacity)
 {
     FILE* f = fopen(path, "rb");
@@ -199,6 +214,12 @@ int recWriteWinLine(FILE* f, const PalBounds* b)
 {
     if (fprintf(f, "%d,%d,%d,%d\r\n", b->left, b->top, b->right, b->bottom) < 0) return REC_ERR_IO;
     return REC_OK;
+}
+
+int recFormatWinLine(char* out, int size, const PalBounds* b)
+{
+    int n = snprintf(out, (size_t)size, "%d,%d,%d,%d\r\n", b->left, b->top, b->right, b->bottom);
+    return n < 0 || n >= size ? -1 : n;
 }
 
 int recParseWinLine(const char* line, PalBounds* b)

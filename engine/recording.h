@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "platform/pal.h"
 
@@ -64,6 +65,10 @@ int64_t recFileSize(FILE* f);                           // leaves the position a
 // Writes the header and the rectangle's rows taken from screen, a whole
 // W x H x 3 picture (B, G, R, rows top first). REC_OK or REC_ERR_IO.
 int recWriteRecord(FILE* f, const CaptureRecord* rec, const unsigned char* screen);
+// The same record's bytes, header and rows, in out (resized to them), for a
+// writer that hands each record to its file in one write. REC_OK or
+// REC_ERR_RECT; may throw std::bad_alloc.
+int recStageRecord(const CaptureRecord* rec, const unsigned char* screen, std::vector<unsigned char>* out);
 
 // Walks a whole recording, checking every record against the writers' rules
 // 1 to 3 (first record full, one screen size, rectangles inside the screen).
@@ -81,6 +86,8 @@ int recShareAfterRecord(int sharePercent, bool full, bool clickOrRunStart);
 
 // Window-rectangle lines "%d,%d,%d,%d\r\n" (left, top, right, bottom).
 int recWriteWinLine(FILE* f, const PalBounds* b);
+// The same line in out; its length, or -1 when it does not fit.
+int recFormatWinLine(char* out, int size, const PalBounds* b);
 int recParseWinLine(const char* line, PalBounds* b);    // REC_OK or REC_ERR_LINE
 // The placeholder .DMW of cut and combined demos: nine lines "0,0,W,H".
 int recWritePlaceholderWinFile(const char* path, int screenW, int screenH);

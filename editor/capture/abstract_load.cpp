@@ -3,6 +3,8 @@
 // capture (a click record gives a click around the pointer, any other a
 // timed wait until the next record). Pictures stay in the recording; only
 // offsets are kept.
+#include <errno.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +59,11 @@ void guessCrop() {
 
     FILE* win = fopen(gCurrWinName, "rb");
     if (win == nullptr) {
+        // Only a file that is not there leaves the crop at the whole screen
+        // unsaid: one that is there and cannot be read would pass for it.
+        if (errno != ENOENT)
+            pal_Alert(0, "Damaged Capture",
+                      "The window positions of the capture cannot be read; the crop is the whole screen.");
         printf(" would have thrown 'Unexpected Error GCBG-004' before VT162 ");
         fflush(stdout);
         return;

@@ -1,5 +1,6 @@
 // The capture's shared state, the system services it goes through, and the
 // preparation of a new recording.
+#include <errno.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -72,8 +73,10 @@ void initCapture() {
     // a cut path must never name some other file.
     if (n < 0 || n >= (int)sizeof gCurrRecName || m < 0 || m >= (int)sizeof gCurrWinName)
         captureFatal("Exiting...", "Unexpected RecErr007_L");
-    remove(gCurrRecName);
-    remove(gCurrWinName);
+    // A file of an earlier capture that stays would have this capture's
+    // records appended to it.
+    if (remove(gCurrRecName) != 0 && errno != ENOENT) captureFatal("Exiting...", "Unexpected RecErr007_L");
+    if (remove(gCurrWinName) != 0 && errno != ENOENT) captureFatal("Exiting...", "Unexpected RecErr007_W");
 
     gCaptureSys.displaySize(gFrameSize);
     // The pictures of an earlier capture go; no worker uses them any more

@@ -1,13 +1,17 @@
-// Appending capture records and window-rectangle lines. Every record is
-// pushed to the file as soon as it is written, so a failed write (a full
-// disk) is noticed at that record and cut off again: the recording the
-// author keeps is always whole records, as every reader expects.
+// Appending capture records and window-rectangle lines. Both files are
+// written without a stream buffer, each entry in one write of bytes staged
+// whole beforehand: a failed write (a full disk) is noticed at that entry,
+// cut off again through the descriptor still open, and nothing of it is left
+// in a buffer for the close to write after the cut. The recording the author
+// keeps is always whole records, as every reader expects.
 #include "editor/capture/capture_write.h"
 
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "editor/editor_globals.h"
 #include "platform/pal.h"
@@ -17,61 +21,81 @@ void captureFatal(const char* header, const char* text) {
     exit(0);
 }
 
-// Drops whatever a failed write left behind the last whole entry.
-// Its own failure leaves nothing more to do: the alert that follows says why.
-static void cutBack(const char* path, int64_t good) {
-    if (good < 0) return;
-    int rc = truncate(path, (off_t)good);
-    (void)rc;
+namespace {
+
+// One grabber at a time writes a recording, so one staging buffer serves
+// them all; it keeps the room of the largest record between records.
+std::vector<unsigned char> sStage;
+
+// Opens path for appending, unbuffered; *good = where its whole entries end.
+FILE* openForAppend(const char* path, int64_t* good) {
+    *good = -1;
+    FILE* f = fopen(path, "ab");
+    if (f == nullptr) return nullptr;
+    setvbuf(f, nullptr, _IONBF, 0);
+    if (fseeko(f, 0, SEEK_END) == 0) *good = ftello(f);
+    // Without knowing where the whole entries end, a failed write could not
+    // be cut off again.
+    if (*good < 0) {
+        fclose(f);
+        return nullptr;
+    }
+    return f;
 }
 
-// A changed rectangle goes to the file in one write rather than in pieces
-// of the library's small default buffer. One grabber at a time writes a
-// recording, so one buffer serves them all.
-static char sRecBuffer[1 << 20];
+// Writes one staged entry; on failure cuts the file back to good and closes
+// it. Its own failure to cut leaves nothing more to do: the alert that
+// follows says why.
+bool appendOrCut(FILE* f, const unsigned char* bytes, size_t n, int64_t good) {
+    if (fwrite(bytes, 1, n, f) == n && ferror(f) == 0) return true;
+    int rc = ftruncate(fileno(f), (off_t)good);
+    (void)rc;
+    fclose(f);
+    return false;
+}
+
+}  // namespace
 
 bool captureOpenRecording(CaptureRecFile* rec) {
-    rec->f = fopen(gCurrRecName, "ab");
-    rec->good = -1;
-    if (rec->f == nullptr) return false;
-    setvbuf(rec->f, sRecBuffer, _IOFBF, sizeof sRecBuffer);
-    if (fseeko(rec->f, 0, SEEK_END) == 0) rec->good = ftello(rec->f);
-    return true;
-}
-
-static void recordFailed(CaptureRecFile* rec) {
-    fclose(rec->f);
-    rec->f = nullptr;
-    cutBack(gCurrRecName, rec->good);
-    captureFatal("Exiting...", "Unexpected RecErr009_L");
+    rec->f = openForAppend(gCurrRecName, &rec->good);
+    return rec->f != nullptr;
 }
 
 void captureAppendRecord(CaptureRecFile* rec, const CaptureRecord* header,
                          const unsigned char* picture) {
-    if (recWriteRecord(rec->f, header, picture) != REC_OK || fflush(rec->f) != 0)
-        recordFailed(rec);
-    int64_t at = ftello(rec->f);
-    if (at >= 0) rec->good = at;
+    bool staged = false;
+    try {
+        staged = recStageRecord(header, picture, &sStage) == REC_OK;
+    } catch (const std::bad_alloc&) {
+        staged = false;
+    }
+    if (!staged || !appendOrCut(rec->f, sStage.data(), sStage.size(), rec->good)) {
+        if (!staged) fclose(rec->f);
+        rec->f = nullptr;
+        captureFatal("Exiting...", "Unexpected RecErr009_L");
+    }
+    rec->good += (int64_t)sStage.size();
 }
 
 void captureCloseRecording(CaptureRecFile* rec) {
     if (rec->f == nullptr) return;
     FILE* f = rec->f;
     rec->f = nullptr;
-    if (fclose(f) != 0) {
-        cutBack(gCurrRecName, rec->good);
-        captureFatal("Exiting...", "Unexpected RecErr009_L");
-    }
+    // Every record went to the file whole as it was written: nothing waits
+    // for the close, whose failure still says that the disk failed.
+    if (fclose(f) != 0) captureFatal("Exiting...", "Unexpected RecErr009_L");
 }
 
 void captureAppendWinLine(const PalBounds* bounds, const char* openCode) {
-    FILE* f = fopen(gCurrWinName, "ab");
+    int64_t good;
+    FILE* f = openForAppend(gCurrWinName, &good);
     if (f == nullptr) captureFatal("Exiting...", openCode);
-    int64_t good = -1;
-    if (fseeko(f, 0, SEEK_END) == 0) good = ftello(f);
-    bool written = recWriteWinLine(f, bounds) == REC_OK;
-    if (fclose(f) != 0 || !written) {
-        cutBack(gCurrWinName, good);
+    char line[64];
+    int n = recFormatWinLine(line, sizeof line, bounds);
+    bool written = n > 0 && appendOrCut(f, (const unsigned char*)line, (size_t)n, good);
+    if (!written) {
+        if (n <= 0) fclose(f);
         captureFatal("Exiting...", "Unexpected RecErr009_W");
     }
+    if (fclose(f) != 0) captureFatal("Exiting...", "Unexpected RecErr009_W");
 }

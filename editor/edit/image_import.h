@@ -53,19 +53,21 @@ int importImagehandler(PalEvent* event, char* name);
 // there (1000 = done) and saves the demo data file at the end.
 void doImportPNGorBMP();
 
-// Byte offset of record frameNumber in the demo's .DMR; -1 the recording
-// cannot be opened, -9 no such record.
+// Byte offset of record frameNumber in the demo's recording (the new one
+// while the worker writes it); -1 the recording cannot be opened or read
+// through, -9 no such record.
 int64_t findFrameStartByte(int frameNumber);
 
-// Rewrites record From and record To + 1 as records covering the crop
-// when they do not cover the difference rectangle (crop pixels, as
-// gImportDeltaRect), moving the frame table's offsets behind them. 1;
-// failures end the program with the old recording back in place. The old
-// recording stays as "<demo>.tmp" until the worker has patched the new one.
+// Writes the new recording as "<demo>.tmp": the old one with record From
+// and record To + 1 rewritten as records covering the crop when they do not
+// cover the difference rectangle (crop pixels, as gImportDeltaRect), and
+// moves the frame table's offsets behind them. 1; failures end the program
+// with the old recording untouched. The worker patches the new recording
+// and then puts it in the old one's place.
 int expandAsNeededForImport(int from, int to, const int rect[4]);
 
 // Writes the imported pixels that differ from frameImage into the record at
-// offset, inside the difference rectangle (crop pixels). Failures end the
-// program.
+// offset of the new recording, inside the difference rectangle (crop
+// pixels). Failures end the program.
 void updateAnyIncludedPixels(int64_t offset, const unsigned char* importImage, const int rect[4],
                              const unsigned char* frameImage);

@@ -1,6 +1,6 @@
 // What the image import's own files share: its paths, the alert mode of the
-// loaders, and the one way a failed import ends the program after putting
-// the old recording and the frame offsets back.
+// loaders, and the one way a failed import ends the program after dropping
+// the new recording and putting the frame offsets back.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +30,22 @@ extern int gImportAlertMode;
 // readable with its pixel block inside the file; false when one is not.
 bool importCollectRecordOffsets(int from, int to, std::vector<int64_t>* offsets);
 
-// Set once the old recording has been moved to the .tmp name; the saved
-// offsets are the frame table's before they were moved.
-void importNoteRecordingMoved();
+// The recording the import reads and patches: the demo's .DMR, or, once
+// the new recording is begun, the ".tmp" that holds it.
+bool importRecordingPath(char* out, int size);
+// The new recording is begun under the ".tmp" name; the saved offsets are
+// the frame table's before they were moved.
+void importNoteNewRecording();
 void importSaveFrameOffsets();
-// The import succeeded: the old recording is no longer needed.
-void importDropOldRecording();
+// The import is complete: the data file is saved with the new offsets and
+// the new recording takes the .DMR name (failures end the program with the
+// old recording in place).
+void importCommitRecording();
+// The new recording is dropped and the frame offsets put back.
+void importAbandonNewRecording();
 
-// Restores what the import had changed (the old recording over the .DMR,
-// the frame offsets), shows the blocking alert "Import Fail" with code,
+// Restores what the import had changed (drops the new recording, puts the
+// frame offsets and the data file back), shows the blocking alert "Import Fail" with code,
 // publishes 1000 and ends the program with exit status 0.
 [[noreturn]] void importFail(const char* code);
 // The same restore, then the data-file save failure's own alert and end.

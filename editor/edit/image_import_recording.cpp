@@ -1,6 +1,10 @@
 // The image import's work on the frame recording: finding a record by frame
-// number, rewriting the records at both ends of the range so that they cover
-// the imported rectangle, and patching the imported pixels into records.
+// number, writing the new recording under the demo's ".tmp" name with the
+// records at both ends of the range rewritten to cover the imported
+// rectangle, and patching the imported pixels into its records. The old
+// recording is only read until the new one is whole.
+#include <errno.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +133,36 @@ const char* writeReplacement(FILE* out, const Replacement& r)
     return nullptr;
 }
 
+// The new recording, whole, under the ".tmp" name: every byte of the old
+// one but the two replaced records (so that nothing behind them can be
+// lost). The old recording is only read; any failure ends the import with
+// it in place.
+void writeNewRecording(const char* dmr, const char* tmp, int64_t size, const Replacement& a,
+                       const Replacement& b)
+{
+    if (remove(tmp) != 0 && errno != ENOENT) importFail("ImportFail Err EAS044");
+    FILE* in = fopen(dmr, "rb");
+    if (!in) importFail("ImportFail Err EAS044");
+    importNoteNewRecording();
+    FILE* out = fopen(tmp, "wb");
+    if (!out) failOpen(in, "ImportFail Err EAS048");
+    std::vector<unsigned char> scratch((size_t)1 << 20);
+    const char* failure = nullptr;
+    int64_t at = 0;
+    for (const Replacement* r : {&a, &b}) {
+        if (!r->wanted || failure) continue;
+        failure = copyRange(in, out, at, r->offset, size, scratch);
+        if (!failure) failure = writeReplacement(out, *r);
+        at = r->offset + r->oldBytes;
+    }
+    if (!failure) failure = copyRange(in, out, at, size, size, scratch);
+    fclose(in);
+    bool ok = fflush(out) == 0 && ferror(out) == 0;
+    ok = fclose(out) == 0 && ok;
+    if (!failure && !ok) failure = "ImportFail Err EAS048";
+    if (failure) importFail(failure);
+}
+
 int64_t moved(int64_t offset, const Replacement& a, const Replacement& b)
 {
     int64_t result = offset;
@@ -151,23 +185,29 @@ int64_t findFrameStartByte(int frameNumber)
         break;
     }
     char dmr[DEMO_PATH_BYTES];
-    FILE* f = importDmrPath(dmr, sizeof dmr) ? fopen(dmr, "rb") : nullptr;
+    FILE* f = importRecordingPath(dmr, sizeof dmr) ? fopen(dmr, "rb") : nullptr;
     if (!f) {
         pal_Alert(0, "FFSB Fail", "FFSBFail Err0024");
         return -1;
     }
     int64_t size = recFileSize(f);
-    int64_t result = -9;
+    // A recording that cannot be read through is no answer: taking it for
+    // one without the record would leave a record unrewritten.
+    int64_t result = -1;
     if (size >= 0 && offset >= 0 && fseeko(f, offset, SEEK_SET) == 0) {
         char line[REC_LINE_MAX + 1];
         CaptureRecord rec;
+        int rc = REC_OK;
         while (count < frameNumber) {
-            if (recReadHeader(f, &rec, line) != REC_OK || recSkipPixels(f, &rec, size) != REC_OK) break;
+            rc = recReadHeader(f, &rec, line);
+            if (rc == REC_OK) rc = recSkipPixels(f, &rec, size);
+            if (rc != REC_OK) break;
             count++;
         }
         int64_t at = ftello(f);
         // The number is reached only where a further record begins.
-        if (count == frameNumber && at >= 0 && at < size) result = at;
+        if (rc == REC_END || (rc == REC_OK && at == size)) result = -9;
+        else if (rc == REC_OK && at >= 0 && at < size) result = at;
     }
     fclose(f);
     return result;
@@ -179,7 +219,7 @@ bool importCollectRecordOffsets(int from, int to, std::vector<int64_t>* offsets)
     int64_t at = findFrameStartByte(from);
     if (at < 0) return false;
     char dmr[DEMO_PATH_BYTES];
-    FILE* f = importDmrPath(dmr, sizeof dmr) ? fopen(dmr, "rb") : nullptr;
+    FILE* f = importRecordingPath(dmr, sizeof dmr) ? fopen(dmr, "rb") : nullptr;
     if (!f) return false;
     int64_t size = recFileSize(f);
     bool ok = size >= 0;
@@ -221,42 +261,14 @@ int expandAsNeededForImport(int from, int to, const int rect[4])
     Replacement a, b;
     if (!covers(recA.rec, c)) prepareReplacement(dmr, recA, start, &a);
     if (haveB && !covers(recB.rec, c)) prepareReplacement(dmr, recB, end, &b);
-    if (!a.wanted && !b.wanted) {
-        gProgressDecaPercent = 500;
-        return 1;
-    }
 
     importSaveFrameOffsets();
-    remove(tmp);
-    if (rename(dmr, tmp) != 0) importFail("ImportFail Err EAS044");
-    importNoteRecordingMoved();
-    in = fopen(tmp, "rb");
-    if (!in) importFail("ImportFail Err EAS044");
-    FILE* out = fopen(dmr, "wb");
-    if (!out) failOpen(in, "ImportFail Err EAS048");
-
-    // Every byte of the old recording goes over unchanged but the two
-    // replaced records, so that nothing behind them can be lost.
-    std::vector<unsigned char> scratch((size_t)1 << 20);
-    const char* failure = nullptr;
-    int64_t at = 0;
-    for (const Replacement* r : {&a, &b}) {
-        if (!r->wanted || failure) continue;
-        failure = copyRange(in, out, at, r->offset, size, scratch);
-        if (!failure) failure = writeReplacement(out, *r);
-        at = r->offset + r->oldBytes;
-    }
-    if (!failure) failure = copyRange(in, out, at, size, size, scratch);
-    fclose(in);
-    bool ok = fflush(out) == 0 && ferror(out) == 0;
-    ok = fclose(out) == 0 && ok;
-    if (!failure && !ok) failure = "ImportFail Err EAS048";
-    if (failure) importFail(failure);
-
+    writeNewRecording(dmr, tmp, size, a, b);
     for (int i = 0; i < gFrameCount; i++) {
         gFrameData[i].baseOffset = moved(gFrameData[i].baseOffset, a, b);
         gFrameData[i].recordOffset = moved(gFrameData[i].recordOffset, a, b);
     }
+    gProgressDecaPercent = 500;
     return 1;
 }
 
@@ -266,7 +278,7 @@ void updateAnyIncludedPixels(int64_t offset, const unsigned char* importImage, c
     int64_t c[4];
     captureRect(rect, c);
     char dmr[DEMO_PATH_BYTES];
-    FILE* f = importDmrPath(dmr, sizeof dmr) ? fopen(dmr, "rb") : nullptr;
+    FILE* f = importRecordingPath(dmr, sizeof dmr) ? fopen(dmr, "rb") : nullptr;
     if (!f) importFail("ImportFail ErrUA0034");
     const int64_t size = recFileSize(f);
     RecordAt at;

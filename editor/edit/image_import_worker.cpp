@@ -1,6 +1,9 @@
-// The image import's worker thread and its way out on failure: the old
-// recording is kept under the demo's ".tmp" name until the new one is
-// complete and the data file saved, so a failure can always put it back.
+// The image import's worker thread and its way out on failure: the new
+// recording is written whole under the demo's ".tmp" name while the old one
+// stays in place, and takes the old one's name only once it is complete and
+// the data file holding its offsets is saved, so a failure leaves the old
+// recording as it was and an end of the program at any moment leaves a
+// whole recording.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,7 +17,8 @@
 
 namespace {
 
-bool sRecordingMoved = false;
+bool sNewRecording = false;           // "<demo>.tmp" is the recording being written
+bool sDataFileNew = false;            // the data file on disk holds the new offsets
 std::vector<int64_t> sSavedOffsets;   // base, record of every frame
 
 bool demoFile(char* out, int size, const char* ext)
@@ -25,18 +29,6 @@ bool demoFile(char* out, int size, const char* ext)
 
 void restore()
 {
-    if (sRecordingMoved) {
-        char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES];
-        // The new recording goes only when the old one is there to take
-        // its place.
-        FILE* old = importDmrPath(dmr, sizeof dmr) && importTmpPath(tmp, sizeof tmp) ? fopen(tmp, "rb")
-                                                                                       : nullptr;
-        if (old) {
-            fclose(old);
-            remove(dmr);
-            if (rename(tmp, dmr) == 0) sRecordingMoved = false;
-        }
-    }
     if (sSavedOffsets.size() == (size_t)gFrameCount * 2) {
         for (int i = 0; i < gFrameCount; i++) {
             gFrameData[i].baseOffset = sSavedOffsets[(size_t)i * 2];
@@ -44,6 +36,15 @@ void restore()
         }
     }
     sSavedOffsets.clear();
+    // A data file already saved for the new recording is saved again for
+    // the old one; should that fail too, the new recording stays whole
+    // beside it under the ".tmp" name, the one the data file describes.
+    char dmd[DEMO_PATH_BYTES];
+    if (sDataFileNew && demoFile(dmd, sizeof dmd, ".DMD") && demoSaveDataFile(dmd) == 1)
+        sDataFileNew = false;
+    char tmp[DEMO_PATH_BYTES];
+    if (sNewRecording && !sDataFileNew && importTmpPath(tmp, sizeof tmp)) remove(tmp);
+    sNewRecording = false;
 }
 
 }  // namespace
@@ -51,7 +52,12 @@ void restore()
 bool importDmrPath(char* out, int size) { return demoFile(out, size, ".DMR"); }
 bool importTmpPath(char* out, int size) { return demoFile(out, size, ".tmp"); }
 
-void importNoteRecordingMoved() { sRecordingMoved = true; }
+bool importRecordingPath(char* out, int size)
+{
+    return sNewRecording ? importTmpPath(out, size) : importDmrPath(out, size);
+}
+
+void importNoteNewRecording() { sNewRecording = true; }
 
 void importSaveFrameOffsets()
 {
@@ -62,13 +68,20 @@ void importSaveFrameOffsets()
     }
 }
 
-void importDropOldRecording()
+void importAbandonNewRecording() { restore(); }
+
+void importCommitRecording()
 {
-    if (sRecordingMoved) {
-        char tmp[DEMO_PATH_BYTES];
-        if (importTmpPath(tmp, sizeof tmp)) remove(tmp);
-    }
-    sRecordingMoved = false;
+    char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES], dmd[DEMO_PATH_BYTES];
+    if (!importDmrPath(dmr, sizeof dmr) || !importTmpPath(tmp, sizeof tmp) || !demoFile(dmd, sizeof dmd, ".DMD"))
+        importFail("ImportFail Err EAS048");
+    // The data file first: until the new recording takes the old one's
+    // name, a failure can still put everything back as it was.
+    if (demoSaveDataFile(dmd) != 1) importFailSave(dmd);
+    sDataFileNew = true;
+    if (!sNewRecording || rename(tmp, dmr) != 0) importFail("ImportFail Err EAS048");
+    sNewRecording = false;
+    sDataFileNew = false;
     sSavedOffsets.clear();
 }
 
@@ -131,8 +144,6 @@ void doImportPNGorBMP()
                                 gImportFrameImage);
     }
 
-    char dmd[DEMO_PATH_BYTES];
-    if (!demoFile(dmd, sizeof dmd, ".DMD") || demoSaveDataFile(dmd) != 1) importFailSave(dmd);
-    importDropOldRecording();
+    importCommitRecording();
     gProgressDecaPercent = 1000;
 }

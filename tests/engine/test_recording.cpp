@@ -87,7 +87,14 @@ TEST(Recording, RecordHoldsTheRectangleRows)
         got.resize(fread(&got[0], 1, got.size(), f));
         fclose(f);
         EXPECT_EQ(got, want);
+        // Staged for one write, the record is the same bytes.
+        std::vector<unsigned char> staged(3, 0xEE);
+        EXPECT_EQ(recStageRecord(&rec, screen.data(), &staged), REC_OK);
+        EXPECT_EQ(std::string(staged.begin(), staged.end()), want);
     }
+    CaptureRecord outside = {0, 3, 4, W, H, 2, 1, W - 1, 3, 250, 0};
+    std::vector<unsigned char> staged;
+    EXPECT_EQ(recStageRecord(&outside, screen.data(), &staged), REC_ERR_RECT);
 }
 
 TEST(Recording, IndexFindsEveryRecordOfAGeneratedRecording)
@@ -222,6 +229,10 @@ TEST(Recording, WindowRectangleLines)
     fclose(f);
     got = recgenReadFile(path);
     EXPECT_EQ(std::string(got.begin(), got.end()), "10,20,330,240\r\n");
+    char line[64];
+    EXPECT_EQ(recFormatWinLine(line, sizeof line, &w), 15);
+    EXPECT_STREQ(line, "10,20,330,240\r\n");
+    EXPECT_EQ(recFormatWinLine(line, 15, &w), -1) << "no room for its end";
 }
 
 TEST(Recording, DemoFilePathsFitTheirBuffer)

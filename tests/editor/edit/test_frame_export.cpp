@@ -20,6 +20,7 @@
 #include "platform/pal_test.h"
 #include "support/alert_log.h"
 #include "support/demo_writer.h"
+#include "support/io_faults.h"
 #include "support/recgen.h"
 
 namespace {
@@ -159,6 +160,66 @@ TEST_F(FrameTools, ExportFailuresSayWhichFrame)
     exportPNGfile(1);
     EXPECT_TRUE(boxFits("Error exporting PNG for frame: 1"));
     EXPECT_FALSE(std::filesystem::exists(folder + "1.png"));
+}
+
+// Every file call of an export fails or ends the program in turn: the
+// message says whether the file was written, a file the author had under
+// that name stays as it was unless a whole new picture replaced it, and the
+// recording is only read.
+TEST_F(FrameTools, EveryFailedCallOfAnExportIsReportedAndKeepsTheAuthorsFile)
+{
+    const std::string png = folder + "2.png", dmr = folder + "Shot.DMR";
+    const Bytes authors = {'e', 'd', 'i', 't', 'e', 'd'};
+    auto op = [&] {
+        exportPNGfile(2);
+        return boxFits("Frame Image was output to 'Demos/Shot/2.png'") ? 1
+               : boxFits("Error exporting PNG for frame: 2")           ? 0
+                                                                        : -1;
+    };
+    auto restart = [&] {
+        std::error_code ec;
+        std::filesystem::remove(png + ".part", ec);
+        std::ofstream(png, std::ios::binary | std::ios::trunc).write((const char*)authors.data(), authors.size());
+    };
+    restart();
+    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+    ASSERT_TRUE(clean.returned && clean.result == 1);
+    const Bytes whole = recgenReadFile(png);
+    unsigned char* px = nullptr;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(lodepng_decode32_file(&px, &w, &h, png.c_str()), 0u);
+    EXPECT_TRUE(Bytes(px, px + (size_t)w * h * 4) == expectedRgba(2));
+    free(px);
+
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
+        for (long n = 1;; n++) {
+            ASSERT_LT(n, 200) << "the export never completes";
+            restart();
+            IoFaultRun r = ioFaultRunChild(n, kind, op);
+            const std::string at = ioFaultDescribe(n, r) + (kind == IO_FAULT_FAIL      ? " (fail)"
+                                                            : kind == IO_FAULT_FAIL_ON ? " (fail on)"
+                                                                                       : " (end)");
+            const Bytes got = recgenReadFile(png);
+            EXPECT_TRUE(recgenReadFile(dmr) == rec.bytes) << at;
+            if (!r.fired) {
+                EXPECT_TRUE(r.returned && r.result == 1 && got == whole) << at;
+                break;
+            }
+            if (kind == IO_FAULT_END) {
+                EXPECT_TRUE(r.killed) << at;
+                EXPECT_TRUE(got == authors || got == whole) << at;
+                continue;
+            }
+            ASSERT_TRUE(r.returned) << at;
+            EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            EXPECT_TRUE(r.result == 1 ? got == whole : r.result == 0 && got == authors) << at;
+            // A picture cut short is never left, not even under another name
+            // while the calls work.
+            if (kind == IO_FAULT_FAIL) {
+                EXPECT_FALSE(std::filesystem::exists(png + ".part")) << at;
+            }
+        }
+    }
 }
 
 TEST_F(FrameTools, CrossHairsMarkTheRecordedPointerInsideTheCrop)

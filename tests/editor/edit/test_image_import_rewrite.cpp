@@ -1,6 +1,6 @@
 // The image import's work on the frame recording: finding records by frame
-// number, deciding which end records must be rewritten, and putting the old
-// recording back whenever the rewrite or the worker fails.
+// number, deciding which end records must be rewritten, and keeping the old
+// recording whenever the rewrite or the worker fails.
 #include "image_import_fixture.h"
 
 #include <signal.h>
@@ -66,14 +66,15 @@ TEST_F(ImportRewrite, OnlyARectangleInsideTheRecordCountsAsCovered)
         gCropSize[2] = kCropW;
         gCropSize[3] = kCropH;
         EXPECT_EQ(expandAsNeededForImport(7, 7, c.rect), 1);
-        const bool changed = readBytes(dmr) != rec.bytes;
+        // The new recording is written beside the old one, which stays as
+        // it was until the worker has finished with the new one.
+        EXPECT_TRUE(readBytes(dmr) == rec.bytes);
+        const std::string tmp = folder + "Imp.tmp";
+        const bool changed = readBytes(tmp) != rec.bytes;
         EXPECT_EQ(changed, c.rewritten) << c.rect[0] << "," << c.rect[1] << " " << c.rect[2] << ","
                                         << c.rect[3];
         if (changed) {
-            // The old recording stays beside the new one until the worker
-            // has finished with it.
-            EXPECT_TRUE(readBytes(folder + "Imp.tmp") == rec.bytes);
-            FILE* f = fopen(dmr.c_str(), "rb");
+            FILE* f = fopen(tmp.c_str(), "rb");
             ASSERT_NE(f, nullptr);
             ASSERT_EQ(fseeko(f, rec.offsets[7], SEEK_SET), 0);
             CaptureRecord r;
@@ -85,9 +86,10 @@ TEST_F(ImportRewrite, OnlyARectangleInsideTheRecordCountsAsCovered)
             EXPECT_EQ(r.y, kCropY);
             EXPECT_EQ(r.w, kCropW);
             EXPECT_EQ(r.h, kCropH);
-            importDropOldRecording();
-            EXPECT_FALSE(std::filesystem::exists(folder + "Imp.tmp"));
         }
+        importAbandonNewRecording();
+        EXPECT_FALSE(std::filesystem::exists(tmp));
+        EXPECT_TRUE(readBytes(dmr) == rec.bytes);
     }
 }
 
@@ -97,7 +99,7 @@ TEST_F(ImportRewrite, ARecordReachingOutsideTheCropKeepsItsOuterPixels)
     // the crop (rows 6..53), and a later change of crop would show it.
     const int rect[4] = {0, 0, 3, 3};
     EXPECT_EQ(expandAsNeededForImport(5, 5, rect), 1);
-    importDropOldRecording();
+    importCommitRecording();
     // Every record still rebuilds, on the whole screen, to what it showed.
     for (int n = 0; n < 8; n++) {
         Bytes pic((size_t)kW * kH * 3);
@@ -117,7 +119,7 @@ TEST_F(ImportRewrite, ATmpNameThatCannotBeTakenRefusesBeforeAnythingMoves)
     EXPECT_TRUE(readBytes(dmr) == rec.bytes);
 }
 
-TEST_F(ImportRewrite, AFailedWriteOfTheNewRecordingPutsTheOldOneBack)
+TEST_F(ImportRewrite, AFailedWriteOfTheNewRecordingKeepsTheOldOne)
 {
     const int rect[4] = {20, 20, 30, 25};
     auto run = [&] {

@@ -1,0 +1,144 @@
+// The image import when the disk fails: every file call of the worker fails
+// or ends the program in turn. A failure is said and leaves the demo's files
+// as they were; an end at any moment leaves a whole recording; no descriptor
+// stays open.
+#include "image_import_fixture.h"
+
+#include "engine/pkg/row_pool.h"
+#include "support/io_faults.h"
+
+namespace {
+
+using namespace impfix;
+
+class ImportFaults : public ImportTest {};
+
+// Whether the file at path holds exactly want (false when it is missing).
+// The bytes are read into one buffer kept between calls: a fork copies
+// whatever this process holds, and a fresh buffer per look would pile up in
+// the sanitizer's quarantine of freed memory.
+bool holds(const std::string& path, const Bytes& want)
+{
+    static Bytes got;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    got.resize(want.size() + 1);
+    size_t n = fread(got.data(), 1, got.size(), f);
+    fclose(f);
+    return n == want.size() && std::equal(want.begin(), want.end(), got.begin());
+}
+
+std::string kindName(IoFaultKind kind)
+{
+    return kind == IO_FAULT_FAIL ? " (fail)" : kind == IO_FAULT_FAIL_ON ? " (fail on)" : " (end)";
+}
+
+TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
+{
+    struct Case {
+        const char* what;
+        int from, to;
+        int rect[4];   // painted, crop pixels, inclusive
+        const char* ext;
+    };
+    const Case cases[] = {
+        // The last record covers the rectangle: its pixels are patched in
+        // place, no offset moves.
+        {"pixels patched only", 7, 7, {20, 20, 30, 30}, ".png"},
+        // Neither record 2 nor record 7 covers it: both are rewritten, every
+        // later offset moves, and the records between are patched too.
+        {"both end records rewritten, a range", 2, 6, {30, 30, 40, 40}, ".bmp"},
+    };
+    const std::string tmp = folder + "Imp.tmp", dmw = folder + "Imp.DMW";
+    const Bytes oldRec = rec.bytes, oldDmd = readBytes(dmd), oldDmw = readBytes(dmw);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes image = painted(c.from, c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const std::string imageFile = file(c.from, c.ext);
+        const Bytes imageBytes = std::string(c.ext) == ".png" ? makePng(image, kCropW, kCropH)
+                                                              : makeBmp(image, kCropW, kCropH);
+        ASSERT_TRUE(writeBytes(imageFile, imageBytes));
+        ASSERT_TRUE(importImageBuffers());
+        gImportFrom = c.from;
+        gImportTo = c.to;
+        const int kind = std::string(c.ext) == ".png" ? IMPORT_KIND_PNG : IMPORT_KIND_BMP;
+        auto op = [&] {
+            gProgressDecaPercent = kind;
+            doImportPNGorBMP();
+            return 1;
+        };
+        auto restart = [&] {
+            ASSERT_TRUE(writeBytes(dmr, oldRec) && writeBytes(dmd, oldDmd));
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            std::filesystem::remove(dmd + ".tmp", ec);
+            alertLogStop();
+            alertLogStart();
+        };
+
+        // What the import makes when nothing fails.
+        restart();
+        IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+        ASSERT_TRUE(clean.returned && !clean.fired) << ioFaultDescribe(0, clean);
+        EXPECT_EQ(clean.leakedDescriptors, 0);
+        const Bytes newRec = readBytes(dmr), newDmd = readBytes(dmd);
+        ASSERT_TRUE(newRec != oldRec);
+        EXPECT_FALSE(std::filesystem::exists(tmp));
+        // Checked in a child: loading the demo here would fill the tables,
+        // and every later child would have to copy them.
+        IoFaultRun check = ioFaultRunChild(1000000, IO_FAULT_FAIL, [&] {
+            std::vector<std::string> problems = demoCheckFolder(dir, "Imp");
+            for (const std::string& p : problems) ADD_FAILURE() << p;
+            return (int)problems.size();
+        });
+        EXPECT_TRUE(check.returned && check.result == 0) << "the imported demo is sound";
+
+        for (IoFaultKind k : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
+            for (long n = 1;; n++) {
+                ASSERT_LT(n, 2000) << "the import never completes";
+                restart();
+                IoFaultRun r = ioFaultRunChild(n, k, op);
+                const std::string at = ioFaultDescribe(n, r) + kindName(k);
+                const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
+                const bool dmdOld = holds(dmd, oldDmd), dmdNew = holds(dmd, newDmd);
+                const bool tmpThere = std::filesystem::exists(tmp);
+                EXPECT_TRUE(holds(dmw, oldDmw) && holds(imageFile, imageBytes)) << at;
+                EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
+                const bool before = recOld && dmdOld;
+                const bool after = recNew && dmdNew && !tmpThere;
+                if (!r.fired) {
+                    EXPECT_TRUE(r.returned && after) << at;
+                    EXPECT_EQ(r.leakedDescriptors, 0) << at;
+                    break;
+                }
+                // Only the two renames that put the data file and then the
+                // recording in place can part them: the data file for the
+                // new recording, which lies whole under the ".tmp" name.
+                const bool parted = recOld && dmdNew && holds(tmp, newRec);
+                if (r.returned) {
+                    // The failed call did not matter: the import is whole.
+                    EXPECT_TRUE(after) << at << ": returned without an alert, files not whole";
+                    EXPECT_EQ(r.leakedDescriptors, 0) << at;
+                } else if (k == IO_FAULT_END) {
+                    EXPECT_TRUE(r.killed) << at;
+                    EXPECT_TRUE(before || after || parted) << at;
+                } else {
+                    EXPECT_TRUE(r.exited && r.status == 0) << at;
+                    // The alert's own log line is written only while calls work.
+                    if (k == IO_FAULT_FAIL) {
+                        EXPECT_NE(alertLogText(), "") << at;
+                    }
+                    // Every failure leaves the old recording as it was; only
+                    // when nothing works any more can the data file not be
+                    // put back once saved for the new one.
+                    EXPECT_TRUE(before || (k == IO_FAULT_FAIL_ON && parted)) << at;
+                    if (k == IO_FAULT_FAIL) {
+                        EXPECT_FALSE(tmpThere) << at;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
