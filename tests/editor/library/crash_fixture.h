@@ -416,6 +416,11 @@ protected:
         fs::remove(demoFile("Copy", ".DMR"));
         moveFolder("Copy", "Copy.part");
         fs::create_directories(demoDir("Copy"));
+        // One with all three files, ended just before it was placed.
+        makeDemo("Full", 3, 32, 24, 9);
+        files("Full", {LIB_STAGING_MARK});
+        moveFolder("Full", "Full.part");
+        fs::create_directories(demoDir("Full"));
         // A staging folder of a build without marks, and a placed copy whose
         // mark stayed.
         files("Old.part", {"Old.DMW", "Old.DMR"});
