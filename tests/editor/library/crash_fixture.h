@@ -470,9 +470,11 @@ protected:
                                   {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
                        "Renamed");
         EXPECT_TRUE(d.at("Demos/Renamed/notes.txt") == b.at("Demos/Renamed/notes.txt"));
-        for (const auto& e : b)
-            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0)
+        for (const auto& e : b) {
+            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0) {
                 EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+            }
+        }
     }
 };
 

@@ -249,13 +249,14 @@ TEST_F(Actions, ACopyEndedPartWayLeavesItsNameFreeAfterTheNextStartUp)
         int feed = -1;
         const pid_t copy = copyKilledAt(c.stop, dmr, head, &feed);
         ASSERT_GT(copy, 0) << alertLogText();
-        if (c.stop == kRecordingHalfCopied)
+        if (c.stop == kRecordingHalfCopied) {
             ASSERT_TRUE(screenWaitFor(
                 [&] {
                     struct stat st;
                     return stat((staging + "/Copy Of.DMR").c_str(), &st) == 0 && st.st_size > 0;
                 },
                 kScreenDeadlineMs));
+        }
         kill(copy, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(copy, &status, 0), copy);
@@ -263,8 +264,9 @@ TEST_F(Actions, ACopyEndedPartWayLeavesItsNameFreeAfterTheNextStartUp)
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_TRUE(fs::is_empty(demoDir("Copy Of")));
         EXPECT_TRUE(exists(staging + "/" LIB_STAGING_MARK));
-        if (c.stop == kRecordingHalfCopied)
+        if (c.stop == kRecordingHalfCopied) {
             EXPECT_EQ(readBytes(staging + "/Copy Of.DMW"), readBytes(demoFile("Source", ".DMW")));
+        }
 
         fs::remove(dmr);
         std::ofstream(dmr, std::ios::binary).write((const char*)recording.data(), recording.size());
