@@ -35,7 +35,8 @@ void libDeleteTempName(char* out, int size, long stamp);
 
 // An entry of the demo folder that only the library's own work makes and
 // that is certainly not the author's: a paste's temporary demo or its
-// staging folder (by name), a staging folder holding the mark, or a staging
+// staging folder, or a deleted demo's folder (by name), a staging folder
+// holding a mark (or nothing at all), or a staging
 // folder of a build that wrote no mark that holds some, not all, of that
 // demo's own files and nothing else. An author's demo, whatever its name, is
 // never one.
