@@ -30,6 +30,12 @@ extern int gImportAlertMode;
 // readable with its pixel block inside the file; false when one is not.
 bool importCollectRecordOffsets(int from, int to, std::vector<int64_t>* offsets);
 
+// Before the old recording moves to the .tmp name: an empty "<demo>.DMD.new"
+// that the new data file replaces once the new recording is whole. Should
+// the editor end in between, the start-up puts the old recording back while
+// it is empty and finishes the import once it is not; false when it cannot
+// be made.
+bool importMarkRewrite();
 // Set once the old recording has been moved to the .tmp name; the saved
 // offsets are the frame table's before they were moved.
 void importNoteRecordingMoved();

@@ -228,7 +228,7 @@ int expandAsNeededForImport(int from, int to, const int rect[4])
 
     importSaveFrameOffsets();
     remove(tmp);
-    if (rename(dmr, tmp) != 0) importFail("ImportFail Err EAS044");
+    if (!importMarkRewrite() || rename(dmr, tmp) != 0) importFail("ImportFail Err EAS044");
     importNoteRecordingMoved();
     in = fopen(tmp, "rb");
     if (!in) importFail("ImportFail Err EAS044");

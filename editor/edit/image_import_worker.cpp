@@ -1,6 +1,10 @@
 // The image import's worker thread and its way out on failure: the old
 // recording is kept under the demo's ".tmp" name until the new one is
 // complete and the data file saved, so a failure can always put it back.
+// While it is, "<demo>.DMD.new" tells the start-up which way to go: empty,
+// back to the old recording; holding the new data file, on to the new one.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -23,6 +27,8 @@ bool demoFile(char* out, int size, const char* ext)
     return n > 0 && n < size;
 }
 
+bool markPath(char* out, int size) { return demoFile(out, size, ".DMD.new"); }
+
 void restore()
 {
     if (sRecordingMoved) {
@@ -37,6 +43,9 @@ void restore()
             if (rename(tmp, dmr) == 0) sRecordingMoved = false;
         }
     }
+    // With the old recording back the mark has nothing left to tell.
+    char mark[DEMO_PATH_BYTES];
+    if (!sRecordingMoved && markPath(mark, sizeof mark)) remove(mark);
     if (sSavedOffsets.size() == (size_t)gFrameCount * 2) {
         for (int i = 0; i < gFrameCount; i++) {
             gFrameData[i].baseOffset = sSavedOffsets[(size_t)i * 2];
@@ -50,6 +59,13 @@ void restore()
 
 bool importDmrPath(char* out, int size) { return demoFile(out, size, ".DMR"); }
 bool importTmpPath(char* out, int size) { return demoFile(out, size, ".tmp"); }
+
+bool importMarkRewrite()
+{
+    char mark[DEMO_PATH_BYTES];
+    FILE* f = markPath(mark, sizeof mark) ? fopen(mark, "wb") : nullptr;
+    return f && fclose(f) == 0;
+}
 
 void importNoteRecordingMoved() { sRecordingMoved = true; }
 
@@ -131,8 +147,27 @@ void doImportPNGorBMP()
                                 gImportFrameImage);
     }
 
-    char dmd[DEMO_PATH_BYTES];
-    if (!demoFile(dmd, sizeof dmd, ".DMD") || demoSaveDataFile(dmd) != 1) importFailSave(dmd);
-    importDropOldRecording();
+    char dmd[DEMO_PATH_BYTES], next[DEMO_PATH_BYTES];
+    if (!demoFile(dmd, sizeof dmd, ".DMD") || !markPath(next, sizeof next)) importFailSave(dmd);
+    if (!sRecordingMoved) {
+        if (demoSaveDataFile(dmd) != 1) importFailSave(dmd);
+    } else {
+        // The new data file in the mark's place is the point of no return:
+        // from there the start-up finishes the import.
+        if (demoSaveDataFile(next) != 1) importFailSave(dmd);
+        char tmp[DEMO_PATH_BYTES];
+        importDropOldRecording();
+        // An old recording left beside a mark that is gone could no longer
+        // be told from one still needed: the mark stays until it is gone.
+        struct stat st;
+        if (!importTmpPath(tmp, sizeof tmp) || lstat(tmp, &st) == 0 || rename(next, dmd) != 0) {
+            char body[PAL_ALERTBODY];
+            snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", dmd);
+            fflush(stdout);
+            pal_Alert(1, "Exiting...", body);
+            gProgressDecaPercent = 1000;
+            exit(0);
+        }
+    }
     gProgressDecaPercent = 1000;
 }

@@ -67,6 +67,32 @@ int demoFileOf(const char* entry, char* base, size_t size)
     return -1;
 }
 
+// An image import that rewrote the recording keeps the old one as
+// "<name>.tmp" beside the mark "<name>.DMD.new" until it is done: an empty
+// mark puts the old recording back, one holding the new data file finishes
+// the import. An old recording without the mark is left alone: nothing
+// tells whether it is still needed.
+void finishImport(const char* folder, const char* name)
+{
+    char mark[DEMO_PATH_BYTES], saving[DEMO_PATH_BYTES], old[DEMO_PATH_BYTES],
+        recording[DEMO_PATH_BYTES], data[DEMO_PATH_BYTES];
+    struct stat st;
+    if (!fits(snprintf(mark, sizeof mark, "%s/%s.DMD.new", folder, name), DEMO_PATH_BYTES) ||
+        !fits(snprintf(saving, sizeof saving, "%s.tmp", mark), DEMO_PATH_BYTES) ||
+        !fits(snprintf(old, sizeof old, "%s/%s.tmp", folder, name), DEMO_PATH_BYTES) ||
+        !fits(snprintf(recording, sizeof recording, "%s/%s.DMR", folder, name), DEMO_PATH_BYTES) ||
+        !fits(snprintf(data, sizeof data, "%s/%s.DMD", folder, name), DEMO_PATH_BYTES) ||
+        lstat(mark, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (regularFile(saving) && unlink(saving) != 0) return;
+    if (st.st_size > 0) {
+        if (unlink(old) == 0 || !libPathExists(old)) rename(mark, data);
+        return;
+    }
+    if (regularFile(old) && rename(old, recording) != 0) return;
+    unlink(mark);
+}
+
 }  // namespace
 
 void libRepairDemoFolder(const char* name)
@@ -74,6 +100,7 @@ void libRepairDemoFolder(const char* name)
     char folder[DEMO_PATH_BYTES];
     if (validateDemoNameString(name, 0) != 1 || !libDemoFolder(folder, name) || !realFolder(folder))
         return;
+    finishImport(folder, name);
     bool own[3] = {}, other[3] = {}, several = false;
     char otherBase[DEMO_PATH_BYTES] = "";
     DIR* dir = opendir(folder);
