@@ -2,17 +2,22 @@
 // abstracted tables, and the TempCapture recording and window rectangles
 // moved into it; then the demo start screen takes over.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "editor/capture/abstract.h"
 #include "editor/capture/name_demo.h"
 #include "editor/demo_file.h"
 #include "editor/home/home_draw.h"
+#include "editor/library/library_files.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
+#include "engine/demo_name.h"
 #include "engine/pkg/row_pool.h"
 #include "engine/recording.h"
 #include "platform/pal.h"
@@ -22,7 +27,13 @@ namespace {
 bool pathExists(const char* path)
 {
     struct stat st;
-    return stat(path, &st) == 0;
+    return lstat(path, &st) == 0;
+}
+
+bool regularFile(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 [[noreturn]] void fatalFolder(int value, const char* folder)
@@ -34,37 +45,111 @@ bool pathExists(const char* path)
     exit(0);
 }
 
-// A rename that fails (another file system under the demo folder, say)
-// would leave a demo without its recording: the file is copied instead,
-// whose own failure ends the program with its alert.
-void moveInto(const char* tempExt, const char* ext)
+bool markPath(char* out, const char* folder, const char* mark)
+{
+    int n = snprintf(out, DEMO_PATH_BYTES, "%s/%s", folder, mark);
+    return n >= 0 && n < DEMO_PATH_BYTES;
+}
+
+// The recording file ext of the capture into the staging folder. A rename
+// that fails (another file system under the demo folder, say) would leave a
+// demo without its recording: the file is copied instead, whose own failure
+// ends the program with its alert; until the copy is whole the capture's
+// file stays where it was.
+void moveInto(const char* folder, const char* ext)
 {
     char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
-    if (abstractTempCapturePath(from, sizeof from, tempExt) != 0) return;
-    if (recDemoFilePath(to, gCurrDemoName, ext) != 0) return;
+    if (abstractTempCapturePath(from, sizeof from, ext) != 0 ||
+        !libStagingFile(to, gCurrDemoName, ext))
+        fatalFolder(-1, folder);
     if (rename(from, to) == 0) return;
-    pal_CopyOrAppendFile(from, to, 0, nullptr);
+    libCopyChecked(from, to, 0, nullptr, "Unexpected Err PCOAF04");
     remove(from);
+}
+
+// Each of the demo's recording files (window rectangles, frames) in the
+// staging folder, and where capture keeps it.
+bool recordingPaths(const char* name, char staged[2][DEMO_PATH_BYTES],
+                    char captured[2][DEMO_PATH_BYTES])
+{
+    const char* const exts[2] = {".DMW", ".DMR"};
+    for (int k = 0; k < 2; k++)
+        if (!libStagingFile(staged[k], name, exts[k]) ||
+            abstractTempCapturePath(captured[k], DEMO_PATH_BYTES, exts[k]) != 0)
+            return false;
+    return true;
 }
 
 }  // namespace
 
 void populateDemoFiles()
 {
-    char folder[DEMO_PATH_BYTES];
+    char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     int n = snprintf(folder, sizeof folder, "%s%s", gDemoFilePath, gCurrDemoName);
     if (n < 0 || n >= (int)sizeof folder) fatalFolder(-1, folder);
     if (pathExists(folder)) fatalFolder(0, folder);
-    mkdir(folder, 0777);
-    if (!pathExists(folder)) fatalFolder(-1, folder);
+    // The demo is built beside its place and moved there in one step: an end
+    // of the editor part way leaves a marked staging folder that the next
+    // start-up finishes once the data file is in it, and otherwise takes away
+    // with the recording put back. Something already at the staging path may
+    // be the author's: never removed, the program ends instead.
+    if (!libStagingFolder(staging, gCurrDemoName) || libMakeStaging(gCurrDemoName) != 1)
+        fatalFolder(-1, folder);
+    FILE* f = markPath(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
+    if (!f || fclose(f) != 0) fatalFolder(-1, folder);
 
     gProgressDecaPercent = 10;
-    syncFileAndMem(SFAM_SAVE);
+    libSaveStagedData(gCurrDemoName);
     gProgressDecaPercent = 180;
-    moveInto(".DMW", ".DMW");
+    moveInto(folder, ".DMW");
     gProgressDecaPercent = 200;
-    moveInto(".DMR", ".DMR");
+    moveInto(folder, ".DMR");
+    if (rename(staging, folder) != 0) fatalFolder(-1, folder);
+    // The demo is whole in place; marks that stay are the start-up's.
+    for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
+        if (markPath(mark, folder, m)) unlink(mark);
     gProgressDecaPercent = 1000;
+}
+
+int nameFinishStaging(const char* stagingPath)
+{
+    const size_t prefix = strlen(gDemoFilePath), n = strlen(stagingPath);
+    char name[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES], dataFile[DEMO_PATH_BYTES];
+    if (n <= prefix + 5 || n - prefix - 5 >= sizeof name ||
+        strncmp(stagingPath, gDemoFilePath, prefix) != 0)
+        return NAME_STAGING_KEEP;
+    memcpy(name, stagingPath + prefix, n - prefix - 5);
+    name[n - prefix - 5] = 0;
+    char staged[2][DEMO_PATH_BYTES], captured[2][DEMO_PATH_BYTES];
+    if (validateDemoNameString(name, 0) != 1 || !libDemoFolder(folder, name) ||
+        !libStagingFile(dataFile, name, ".DMD") || !recordingPaths(name, staged, captured))
+        return NAME_STAGING_KEEP;
+
+    // The data file is saved before any recording file moves: with it in
+    // place the rest of the recording is still beside the program, and the
+    // demo is finished. rename() replaces an empty folder of the name and
+    // refuses one that holds anything.
+    if (regularFile(dataFile)) {
+        for (int k = 0; k < 2; k++)
+            if (regularFile(captured[k]) && rename(captured[k], staged[k]) != 0)
+                return NAME_STAGING_KEEP;
+        char mark[DEMO_PATH_BYTES];
+        if (regularFile(staged[0]) && regularFile(staged[1])) {
+            if (rename(stagingPath, folder) == 0) {
+                for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
+                    if (markPath(mark, folder, m)) unlink(mark);
+                return NAME_STAGING_PLACED;
+            }
+            // A call that failed is tried again at the next start; only a
+            // name taken meanwhile sends the capture back.
+            if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR) return NAME_STAGING_KEEP;
+        }
+    }
+    // Not finished: whatever of the recording was moved in goes back.
+    for (int k = 0; k < 2; k++)
+        if (regularFile(staged[k]) && !pathExists(captured[k]) && rename(staged[k], captured[k]) != 0)
+            return NAME_STAGING_KEEP;
+    return NAME_STAGING_REMOVABLE;
 }
 
 int popDemoFilesHandler(PalEvent* event, char* name)

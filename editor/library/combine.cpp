@@ -49,8 +49,8 @@ void writeCombinedDemo(const char* nameA, const char* nameB, const char* nameOut
         !libStagingFile(out, nameOut, ".DMR"))
         libFatal("Exiting...", "Unexpected wcd003");
     std::atomic<int>* percent = reportProgress == 1 ? &gPcropCombineProgress[1] : nullptr;
-    pal_CopyOrAppendFile(a, out, 0, percent);
-    pal_CopyOrAppendFile(b, out, 1, percent);
+    libCopyChecked(a, out, 0, percent, "Unexpected wcd003");
+    libCopyChecked(b, out, 1, percent, "Unexpected wcd003");
 
     if (!libStagingFile(out, nameOut, ".DMW") ||
         recWritePlaceholderWinFile(out, cropSize[0], cropSize[1]) != REC_OK)
@@ -95,8 +95,13 @@ void combineDemos(const char* nameA, const char* nameB, const char* nameOut, int
     getDMRinfo(a, &summary);
     correctAndStoreToCSVs(b, &summary, framesA);
 
+    const int framesB = gFrameCount, instrsB = gInstrCount;
     libLoadDemo(a, "Unexpected Err cds005");
     appendFromCSVs(b);
+    // A staging file that reads short looks like one that ended: every row
+    // written must have come back.
+    if (gFrameCount != framesA + framesB || gInstrCount != instrsA + instrsB)
+        libFatal("Fatal", "Unexpected Err cds042");
     trace(" \nStep6\n ");
     writeCombinedDemo(a, b, out, size, reportProgress);
 }

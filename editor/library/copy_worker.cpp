@@ -30,9 +30,16 @@ void copyReporting(const char* source, const char* target, std::atomic<int>* per
         fclose(out);
         libFatal("Exiting...", "Unexpected Err PCOAF06");
     }
-    int64_t size = 0;
-    if (fseeko(in, 0, SEEK_END) == 0) size = ftello(in);
-    fseeko(in, 0, SEEK_SET);
+    // Every byte is read from the start: once the end was sought, a start
+    // that cannot be found again, or fewer bytes than the size, is a failed
+    // read, never a shorter copy. A source that cannot seek is read as it
+    // comes, its percent unknown.
+    int64_t size = -1;
+    if (fseeko(in, 0, SEEK_END) == 0 && ((size = ftello(in)) < 0 || fseeko(in, 0, SEEK_SET) != 0)) {
+        fclose(in);
+        fclose(out);
+        libFatal("Exiting...", "Unexpected Err PCOAF06");
+    }
     unsigned char* chunk = static_cast<unsigned char*>(malloc(kChunk));
     if (!chunk) libFatal("Exiting...", "Unexpected Err PCOAF04");
     int64_t done = 0;
@@ -47,7 +54,7 @@ void copyReporting(const char* source, const char* target, std::atomic<int>* per
         }
     }
     free(chunk);
-    bool readFailed = ferror(in) != 0;
+    bool readFailed = ferror(in) != 0 || (size >= 0 && done != size);
     fclose(in);
     if (fclose(out) != 0) libFatal("Exiting...", "Unexpected Err PCOAF04");
     if (readFailed) libFatal("Exiting...", "Unexpected Err PCOAF06");
@@ -75,7 +82,7 @@ void doCopyDemo()
         if (ext[3] == 'R')
             copyReporting(from, to, &gEditorClickPt[0]);
         else
-            pal_CopyOrAppendFile(from, to, 0, nullptr);
+            libCopyChecked(from, to, 0, nullptr, "Unexpected Err PCOAF04");
     }
     libPlaceStaging(target, "Unexpected Err PCOAF04");
     gEditorClickPt[0] = 100;

@@ -6,8 +6,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <ctime>
 
 #include "editor/home/home_draw.h"
 #include "editor/library/actions.h"
@@ -71,18 +74,83 @@ void listEntries(const char* folder, const char* prefix, int depth, char* out, i
 
 }  // namespace
 
+namespace {
+
+// Where what a failed delete left is when it is not the demo's folder: the
+// folder it was moved to.
+char sLeftIn[DEMO_PATH_BYTES];
+
+// Entries under folder, at every depth the delete goes to; -1 when a folder
+// of it cannot be read.
+long countEntries(const char* folder, int depth)
+{
+    DIR* dir = opendir(folder);
+    if (!dir) return -1;
+    long count = 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        count++;
+        char path[DEMO_PATH_BYTES];
+        struct stat st;
+        const int n = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
+        if (n < 0 || n >= (int)sizeof path) count = -1;
+        else if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+            const long inner = depth < 64 ? countEntries(path, depth + 1) : -1;
+            count = inner < 0 ? -1 : count + inner;
+        }
+        if (count < 0) break;
+    }
+    closedir(dir);
+    return count;
+}
+
+}  // namespace
+
 int deleteCurrentDemo()
 {
     char folder[DEMO_PATH_BYTES];
     if (validateDemoNameString(gCurrDemoName, 0) != 1 || !libDemoFolder(folder, gCurrDemoName))
         return 0;
-    return libRemoveEntry(folder) == 1 ? 1 : 0;
+    sLeftIn[0] = 0;
+    struct stat st;
+    if (lstat(folder, &st) != 0) return 1;
+    // A link in the folder's place goes in one unlink, never followed.
+    if (!S_ISDIR(st.st_mode)) return libRemoveEntry(folder) == 1 ? 1 : 0;
+
+    // The folder leaves the demo folder's list in one rename, to a name the
+    // start-up clean-up removes: an end of the editor at any later point
+    // leaves the demo deleted, never half deleted under its name.
+    char moved[DEMO_PATH_BYTES];
+    bool gone = false;
+    const long stamp = (long)time(nullptr);
+    for (int k = 0; k < 100 && !gone; k++) {
+        char name[40];
+        libDeleteTempName(name, sizeof name, stamp + k);
+        if (!libDemoFolder(moved, name)) return 0;
+        if (libPathExists(moved)) continue;
+        if (rename(folder, moved) == 0) gone = true;
+        else if (errno != EEXIST && errno != ENOTEMPTY) break;
+    }
+    if (!gone) return 0;
+    const long entries = countEntries(moved, 0);
+    if (libRemoveEntry(moved) == 1) return 1;
+    // When nothing could be removed the demo goes back under its name, as it
+    // was, where the author sees it; a part of one stays where it is and the
+    // next start-up finishes the delete, so no half demo is ever left under
+    // the name.
+    if (entries >= 0 && countEntries(moved, 0) == entries && rename(moved, folder) == 0) return 0;
+    snprintf(sLeftIn, sizeof sLeftIn, "%s", moved);
+    return 0;
 }
 
 void reportDemoLeft()
 {
-    char folder[DEMO_PATH_BYTES];
-    if (!libDemoFolder(folder, gCurrDemoName)) return;
+    const char* folder = sLeftIn;
+    char own[DEMO_PATH_BYTES];
+    if (folder[0] == 0) {
+        if (!libDemoFolder(own, gCurrDemoName)) return;
+        folder = own;
+    }
     static char text[PAL_ALERTBODY];
     snprintf(text, sizeof text, "'%.300s' could not be deleted completely. Still in its folder:",
              gCurrDemoName);
@@ -91,4 +159,5 @@ void reportDemoLeft()
     if (listed == 0 && libPathExists(folder)) appendText(text, sizeof text, "\n(the empty folder)");
     if (listed > kListedMax) appendText(text, sizeof text, "\n...");
     pal_Alert(0, "Delete Failed", text);
+    sLeftIn[0] = 0;
 }

@@ -1,7 +1,9 @@
 // Renaming a demo: the new name passes the name rules and must be free, then
 // the old folder moves to the new name in one step and the three demo files
 // inside it take the new name. Moving the folder rather than its entries one
-// by one means no step can leave the demo split between two folders.
+// by one means no step can leave the demo split between two folders; the
+// folder's move is the point of no return, and a folder whose files still
+// carry the old name is renamed on at the next start-up (libRepairDemoFolder).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -23,16 +25,20 @@ bool filePath(char* out, const char* folder, const char* name, const char* ext)
 }
 
 // Puts the demo files renamed so far back under the old name and the folder
-// back in its place.
-void undoRename(const char* oldFolder, const char* newFolder, const char* oldName,
+// back in its place; false when any of that failed. The folder moves back
+// only with every file back: a folder holding the files of one other name
+// is what the start-up sets right, whichever name it has.
+bool undoRename(const char* oldFolder, const char* newFolder, const char* oldName,
                 const char* newName, int renamed)
 {
+    bool back = true;
     char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
     for (int k = 0; k < renamed; k++)
-        if (filePath(from, newFolder, newName, kExts[k]) &&
-            filePath(to, newFolder, oldName, kExts[k]))
-            rename(from, to);
-    rename(newFolder, oldFolder);
+        if (!filePath(from, newFolder, newName, kExts[k]) ||
+            !filePath(to, newFolder, oldName, kExts[k]) ||
+            (rename(from, to) != 0 && libPathExists(from)))
+            back = false;
+    return back && rename(newFolder, oldFolder) == 0;
 }
 
 }  // namespace
@@ -65,8 +71,16 @@ int renameCurrentDemo(const char* newName)
         if (!filePath(from, newFolder, oldName, kExts[k]) ||
             !filePath(to, newFolder, newName, kExts[k]) ||
             (rename(from, to) != 0 && libPathExists(from))) {
-            undoRename(oldFolder, newFolder, oldName, newName, k);
-            pal_Alert(0, "Unknown Error", "Cannot rename the Demo's files");
+            if (undoRename(oldFolder, newFolder, oldName, newName, k)) {
+                pal_Alert(0, "Unknown Error", "Cannot rename the Demo's files");
+                return 0;
+            }
+            char text[2 * DEMO_PATH_BYTES + 160];
+            snprintf(text, sizeof text,
+                     "Cannot rename the Demo's files, nor put them back: the Demo is in the folder "
+                     "'%.200s' and its files are set right when Vantorile starts again",
+                     newName);
+            pal_Alert(0, "Unknown Error", text);
             return 0;
         }
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "editor/demo_file.h"
 #include "editor/home/demo_list.h"
@@ -48,6 +49,11 @@ void libPasteTempName(char* out, int size, long stamp)
     snprintf(out, (size_t)size, ".tmp_%ld_tmp", stamp);
 }
 
+void libDeleteTempName(char* out, int size, long stamp)
+{
+    snprintf(out, (size_t)size, ".del_%ld_tmp", stamp);
+}
+
 namespace {
 
 bool endsWith(const char* s, size_t n, const char* tail)
@@ -56,10 +62,12 @@ bool endsWith(const char* s, size_t n, const char* tail)
     return n >= t && strcmp(s + n - t, tail) == 0;
 }
 
-// ".tmp_<digits>_tmp", as libPasteTempName makes it, in the first n bytes.
+// ".tmp_<digits>_tmp" or ".del_<digits>_tmp", as libPasteTempName and
+// libDeleteTempName make them, in the first n bytes.
 bool pasteTempName(const char* name, size_t n)
 {
-    if (n < 10 || strncmp(name, ".tmp_", 5) != 0 || strncmp(name + n - 4, "_tmp", 4) != 0)
+    if (n < 10 || (strncmp(name, ".tmp_", 5) != 0 && strncmp(name, ".del_", 5) != 0) ||
+        strncmp(name + n - 4, "_tmp", 4) != 0)
         return false;
     for (size_t i = 5; i < n - 4; i++)
         if (name[i] < '0' || name[i] > '9') return false;
@@ -98,9 +106,10 @@ bool stagingFolder(const char* folder, const char* base)
 {
     char mark[DEMO_PATH_BYTES];
     struct stat st;
-    if (fits(snprintf(mark, sizeof mark, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES) &&
-        lstat(mark, &st) == 0 && S_ISREG(st.st_mode))
-        return true;
+    for (const char* name : {LIB_STAGING_MARK, LIB_CAPTURE_MARK})
+        if (fits(snprintf(mark, sizeof mark, "%s/%s", folder, name), DEMO_PATH_BYTES) &&
+            lstat(mark, &st) == 0 && S_ISREG(st.st_mode))
+            return true;
     DIR* dir = opendir(folder);
     if (!dir) return false;
     bool ours = true;
@@ -135,49 +144,6 @@ bool libIsLeftover(const char* name)
     return stagingFolder(folder, base);
 }
 
-namespace {
-
-// A copy makes the empty folder of its name before it fills the staging
-// folder, so that no other demo can take the name meanwhile. Once the staging
-// folder is gone that folder goes too while it is still empty, or the name
-// would stay taken by a folder no list shows. rmdir refuses a folder that
-// holds anything, and anything that is not a folder.
-void removeEmptyTarget(const char* staging)
-{
-    const size_t n = strlen(staging);
-    char folder[DEMO_PATH_BYTES];
-    if (!endsWith(staging, n, ".part") || n - 5 >= sizeof folder) return;
-    memcpy(folder, staging, n - 5);
-    folder[n - 5] = 0;
-    rmdir(folder);
-}
-
-}  // namespace
-
-void libRemoveLeftovers()
-{
-    // Names first, removal after, so the listing is never read while it
-    // changes; a folder with more leftovers than one batch takes more.
-    static char found[DEMO_LIST_CAPACITY][DEMO_PATH_BYTES];
-    for (int batch = 0; batch < 1000; batch++) {
-        DIR* dir = opendir(gDemoFilePath);
-        if (!dir) return;
-        int count = 0;
-        while (struct dirent* e = readdir(dir)) {
-            if (count >= DEMO_LIST_CAPACITY) break;
-            if (libIsLeftover(e->d_name) && libDemoFolder(found[count], e->d_name)) count++;
-        }
-        closedir(dir);
-        int removed = 0;
-        for (int k = 0; k < count; k++) {
-            if (libRemoveEntry(found[k]) != 1) continue;
-            removed++;
-            removeEmptyTarget(found[k]);
-        }
-        if (count < DEMO_LIST_CAPACITY || removed == 0) return;
-    }
-}
-
 bool libPathExists(const char* path)
 {
     struct stat st;
@@ -210,29 +176,26 @@ bool stagingMark(char* out, const char* name)
 
 }  // namespace
 
-namespace {
-
-// An empty staging folder for name holding only the mark, whatever was at its
-// path removed first. The mark comes before any demo file, so a start-up after
-// a failure at any later point knows the folder for the library's own.
-bool makeStaging(const char* name)
+int libMakeStaging(const char* name)
 {
+    // mkdir, never remove-then-make: whatever stands at the path may be the
+    // author's. The mark comes before any demo file, so a start-up after a
+    // failure at any later point knows the folder for the library's own.
     char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
-    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || libRemoveEntry(path) != 1 ||
-        mkdir(path, 0777) != 0)
-        return false;
+    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || mkdir(path, 0777) != 0)
+        return 0;
     FILE* f = fopen(mark, "wb");
-    return f && fclose(f) == 0;
+    if (f && fclose(f) == 0) return 1;
+    if (unlink(mark) == 0 || !libPathExists(mark)) rmdir(path);
+    return 0;
 }
 
-// The staging folder of name holds the mark and nothing else, as
-// libMakeNewDemoFolder leaves it.
-bool stagingJustMade(const char* name)
+bool libStagingJustMade(const char* name)
 {
     char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     struct stat st;
-    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || lstat(mark, &st) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || lstat(path, &st) != 0 ||
+        !S_ISDIR(st.st_mode) || lstat(mark, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     DIR* dir = opendir(path);
     if (!dir) return false;
@@ -245,14 +208,12 @@ bool stagingJustMade(const char* name)
     return others == 0;
 }
 
-}  // namespace
-
 void libOpenStaging(const char* name, const char* fatalText)
 {
     // One made with the empty folder of the name is kept: were it made
     // again, an end of the editor in between would leave that folder alone,
     // with nothing beside it to tell it for the library's own.
-    if (!stagingJustMade(name) && !makeStaging(name)) libFatal("Exiting...", fatalText);
+    if (!libStagingJustMade(name) && libMakeStaging(name) != 1) libFatal("Exiting...", fatalText);
 }
 
 void libPlaceStaging(const char* name, const char* fatalText)
@@ -262,10 +223,27 @@ void libPlaceStaging(const char* name, const char* fatalText)
     // that holds anything, so an existing demo is never overwritten. The mark
     // goes only after the move: an end of the editor in between leaves a
     // whole demo with a stray mark in it, never a staging folder the next
-    // start-up must keep as maybe the author's beside the empty folder.
+    // start-up must keep as maybe the author's beside the empty folder. The
+    // demo is whole once moved; a mark that stays is the start-up's to
+    // remove.
     if (!libStagingFolder(staging, name) || !libDemoFolder(folder, name) ||
         !fits(snprintf(mark, sizeof mark, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES) ||
-        rename(staging, folder) != 0 || (unlink(mark) != 0 && libPathExists(mark)))
+        rename(staging, folder) != 0)
+        libFatal("Exiting...", fatalText);
+    unlink(mark);
+}
+
+void libCopyChecked(const char* from, const char* to, int append, std::atomic<int>* percent,
+                    const char* fatalText)
+{
+    // The copy ends the program on the failures it sees; one that reads from
+    // a wrong place (a seek that failed) would still pass, so the size is
+    // the proof.
+    struct stat in, out;
+    int64_t before = 0;
+    if (append == 1 && stat(to, &out) == 0) before = (int64_t)out.st_size;
+    if (stat(from, &in) != 0 || pal_CopyOrAppendFile(from, to, append, percent) != PAL_COPY_DONE ||
+        stat(to, &out) != 0 || (int64_t)out.st_size != before + (int64_t)in.st_size)
         libFatal("Exiting...", fatalText);
 }
 
@@ -299,8 +277,11 @@ void libReadCrop(int crop[4])
 int libCheckNewDemoName(const char* name)
 {
     if (validateDemoNameString(name, 1) != 1) return 0;
-    char folder[DEMO_PATH_BYTES];
-    if (libDemoFolder(folder, name) && libPathExists(folder)) {
+    char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
+    // Something at the staging path that the library did not just make may
+    // be the author's: the name is refused rather than that removed.
+    if ((libDemoFolder(folder, name) && libPathExists(folder)) ||
+        (libStagingFolder(staging, name) && libPathExists(staging) && !libStagingJustMade(name))) {
         pal_Alert(0, "Demo Exists", "A Demo of the same name already exists");
         return 0;
     }
@@ -313,10 +294,18 @@ int libMakeNewDemoFolder(const char* name)
     // The staging folder first: from the moment the name's folder exists, an
     // end of the editor at any point leaves the two together, and the next
     // start-up frees the name.
-    char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
-    if (!libDemoFolder(folder, name) || !libStagingFolder(staging, name) || !makeStaging(name) ||
-        mkdir(folder, 0777) != 0) {
-        if (libStagingFolder(staging, name)) libRemoveEntry(staging);
+    char folder[DEMO_PATH_BYTES];
+    const bool kept = libStagingJustMade(name);
+    if (!libDemoFolder(folder, name) || (!kept && libMakeStaging(name) != 1)) {
+        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+        return 0;
+    }
+    if (mkdir(folder, 0777) != 0) {
+        // Only the staging folder made here is taken away, mark last.
+        char staging[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
+        if (!kept && libStagingFolder(staging, name) && stagingMark(mark, name) &&
+            (unlink(mark) == 0 || !libPathExists(mark)))
+            rmdir(staging);
         pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
         return 0;
     }

@@ -84,10 +84,12 @@ bool sectionEndsVisible(int from, int to, const char* source, char* line, int si
     return false;
 }
 
+// A temporary demo and its staging folder: the library's own by their names.
 void removeDemoFolder(const char* name)
 {
     char folder[DEMO_PATH_BYTES];
     if (libDemoFolder(folder, name)) libRemoveEntry(folder);
+    if (libStagingFolder(folder, name)) libRemoveEntry(folder);
 }
 
 }  // namespace
@@ -139,16 +141,18 @@ void doPasteDemoSection()
     // Whether the new demo can be made is tried on its staging folder, made
     // and removed again: should the editor end in between, an empty staging
     // folder is what the next start-up removes, where an empty folder of the
-    // name would keep the name taken. One already there is replaced later.
+    // name would keep the name taken. Anything else at the staging path may
+    // be the author's: the name is refused, nothing removed.
     char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
     snprintf(line, sizeof line, "cannot create '%s'", newName);
     if (!libDemoFolder(folder, newName) || libPathExists(folder) ||
         !libStagingFolder(staging, newName))
         return fail(-12, "bad name", line);
-    if (mkdir(staging, 0777) == 0)
-        rmdir(staging);
-    else if (errno != EEXIST)
+    if (mkdir(staging, 0777) == 0) {
+        if (rmdir(staging) != 0) return fail(-12, "bad name", line);
+    } else if (errno != EEXIST || !libStagingJustMade(newName)) {
         return fail(-12, "bad name", line);
+    }
     // The combines refuse demos of two sizes only after all the cutting; the
     // list offered only matching demos, so this is the same refusal, early.
     if (s.crop[2] != t.crop[2] || s.crop[3] != t.crop[3])

@@ -321,8 +321,9 @@ TEST_F(Actions, DeleteAsksFirstAndRemovesOnlyThatDemo)
     EXPECT_EQ(snapshotFolder(demoDir("Other")), other);
 }
 
-// A file that cannot be removed: the delete says what stayed behind, and the
-// home list shows only what is really there (no longer a demo).
+// A file that cannot be removed: the delete says what stayed behind. A demo
+// still whole stays under its name; a part of one is left under the delete's
+// temporary name for the next start-up, never as a half demo under the name.
 TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
 {
     makeDemo("Stuck", 3, 32, 24, 5);
@@ -333,30 +334,34 @@ TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
     struct Unlock {
         std::string path;
         ~Unlock() { testMakeRemovable(path); }
-    } unlock{demoDir("Stuck")};
+    } unlock{dir + "/Demos"};
 
     open("Stuck");
     screenPress(kDelete[0], kDelete[1]);
     const size_t mark = alertLogText().size();
     screenPress(kYes[0], kYes[1]);
     EXPECT_EQ(gpal_CurrentEventHandler, homeScreenHandler);
-    EXPECT_TRUE(exists(stuck));
+    std::string left = demoDir("Stuck");
+    for (auto& e : fs::directory_iterator(dir + "/Demos"))
+        if (e.path().filename().string().rfind(".del_", 0) == 0) left = e.path().string();
+    EXPECT_TRUE(exists(left + "/Stuck.DMD"));
     // The delete stops at the file it cannot remove: what it met before is
     // gone, the rest is named.
     const std::string alert = alertsSince(mark);
     const std::string head = "Delete Failed\t'Stuck' could not be deleted completely. Still in its folder:";
     EXPECT_EQ(alert.substr(0, head.size()), head);
     std::string named;
-    int left = 0;
-    for (auto& e : fs::directory_iterator(demoDir("Stuck"))) {
+    int count = 0;
+    for (auto& e : fs::directory_iterator(left)) {
         named += "\\n" + e.path().filename().string();
-        left++;
+        count++;
     }
     EXPECT_EQ(alert.size(), head.size() + named.size() + 1) << alert;
-    for (auto& e : fs::directory_iterator(demoDir("Stuck")))
+    for (auto& e : fs::directory_iterator(left))
         EXPECT_NE(alert.find("\\n" + e.path().filename().string()), std::string::npos) << alert;
-    // The home list shows the demo only while all three of its files stayed.
-    const bool whole = left == 3;
+    // Under its name only while all three of its files stayed, and then listed.
+    const bool whole = count == 3;
+    EXPECT_EQ(left == demoDir("Stuck"), whole);
     const std::set<std::string> rows = {screenHit(400, 370), screenHit(400, 394)};
     const std::set<std::string> want = whole ? std::set<std::string>{"&Other", "&Stuck"}
                                              : std::set<std::string>{"&Other", ""};

@@ -50,7 +50,13 @@ TEST_F(Leftovers, MoreThanOneBatchAllGoAndWhatMayBeTheAuthorsStays)
     fs::create_directory_symlink(dir + "/Elsewhere", demoDir("Linked"));
     std::ofstream(demoDir("Loose.part")) << "x";
     const std::set<std::string> kept = entries();
-    const auto keptBytes = snapshotFolder(dir);
+    auto keptBytes = snapshotFolder(dir);
+    // The placed copy's stray mark is the library's and goes; all else stays.
+    const size_t before = keptBytes.size();
+    keptBytes.erase(std::remove_if(keptBytes.begin(), keptBytes.end(),
+                                   [](const auto& f) { return f.first == "Demos/Placed/" LIB_STAGING_MARK; }),
+                    keptBytes.end());
+    ASSERT_EQ(keptBytes.size(), before - 1);
 
     for (int count : {DEMO_LIST_CAPACITY + 1, 2 * DEMO_LIST_CAPACITY + 1, 200}) {
         SCOPED_TRACE(count);

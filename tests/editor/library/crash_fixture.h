@@ -1,0 +1,481 @@
+// Every operation that changes the demo folder as a row: how its working
+// folder starts, the operation itself (as the screens or workers run it), run
+// in a forked child that a file-call fault kills or fails at its n-th call;
+// then the start-up clean-up, and the working folder compared whole (every
+// folder, every file's bytes) with the folder before the operation and the
+// folder after one run without faults. Anything else (a staging folder, an
+// empty folder, a stray mark, a temporary, a half-renamed demo, a demo of
+// the author's changed or gone) is a difference.
+#pragma once
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "editor/capture/name_demo.h"
+#include "editor/home/demo_list.h"
+#include "editor/home/home_screen.h"
+#include "editor/library/actions.h"
+#include "editor/library/library.h"
+#include "editor/library/library_files.h"
+#include "editor/screens.h"
+#include "engine/pkg/row_pool.h"
+#include "library_fixture.h"
+#include "support/io_faults.h"
+#include "support/screen_drive.h"
+
+// Older builds knew no capture mark; its name is the editor's all the same.
+#ifndef LIB_CAPTURE_MARK
+#define LIB_CAPTURE_MARK ".capture"
+#endif
+
+namespace libtest {
+
+// A working folder: "path/" for a folder, "path" with the bytes of a file,
+// "path@" with the target of a link.
+using Tree = std::map<std::string, Bytes>;
+
+inline Tree treeOf(const std::string& root)
+{
+    Tree out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            out[rel + "@"] = Bytes();
+        else if (it->is_directory())
+            out[rel + "/"] = Bytes();
+        else
+            out[rel] = readBytes(it->path().string());
+    }
+    return out;
+}
+
+inline void restoreTree(const std::string& root, const Tree& tree)
+{
+    for (auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+    for (const auto& [rel, bytes] : tree) {
+        const std::string path = root + "/" + rel;
+        if (rel.back() == '/') {
+            fs::create_directories(path);
+        } else {
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), bytes.size());
+        }
+    }
+}
+
+// The paths where two trees differ, for messages.
+inline std::string treeDiff(const Tree& got, const Tree& want)
+{
+    std::string out;
+    for (const auto& [k, v] : got)
+        if (!want.count(k)) out += " +" + k;
+        else if (want.at(k) != v) out += " ~" + k;
+    for (const auto& [k, v] : want)
+        if (!got.count(k)) out += " -" + k;
+    return out;
+}
+
+inline std::set<std::string> listedDemos()
+{
+    static char rows[DEMO_LIST_CAPACITY][DEMO_LIST_ROW];
+    std::set<std::string> out;
+    for (int k = 0, n = getDemoList(rows, DEMO_LIST_CAPACITY); k < n; k++) out.insert(rows[k]);
+    return out;
+}
+
+struct CrashRow {
+    std::function<void()> setup;    // the working folder before the operation
+    std::function<void()> prepare;  // in the test process before each run: screen, fields, tables
+    std::function<int()> op;        // the operation, in the child
+    int success = 1;                // op's result when it did its work
+    std::set<std::string> ignored;  // paths the operation may leave either way (tree keys)
+    bool mustFinish = false;        // only the finished state is sound (the clean-up itself)
+    std::function<void(const Tree& before, const Tree& done)> checkDone;  // the clean run's result
+};
+
+// Button centres on the 900 x 600 demo actions screen.
+constexpr int kActRename[2] = {660, 87};
+constexpr int kActCopy[2] = {660, 172};
+constexpr int kActDelete[2] = {660, 242};
+constexpr int kActYes[2] = {350, 282};
+
+class CrashTest : public LibraryTest {
+protected:
+    Tree before, done;
+    std::set<std::string> listedBefore, listedDone;
+
+    Tree tree()
+    {
+        Tree t = treeOf(dir);
+        for (auto it = t.begin(); it != t.end();)
+            it = ignoredPaths.count(it->first) ? t.erase(it) : std::next(it);
+        return t;
+    }
+    std::set<std::string> ignoredPaths;
+
+    // The working folder after a run: the start-up clean-up, then one of the
+    // sound states. Returns true when it was the finished one.
+    bool startUpAndCheck(const CrashRow& row, const std::string& what)
+    {
+        libRemoveLeftovers();
+        const Tree t = tree();
+        const std::set<std::string> listed = listedDemos();
+        const bool finished = t == done && listed == listedDone;
+        const bool untouched = !row.mustFinish && t == before && listed == listedBefore;
+        EXPECT_TRUE(finished || untouched)
+            << what << "\n  against done:" << treeDiff(t, done) << "\n  against before:" << treeDiff(t, before);
+        return finished;
+    }
+
+    // Builds the row's working folder and both sound states. The clean run's
+    // folder needs no clean-up: nothing of the operation is left for it.
+    void references(const CrashRow& row)
+    {
+        ignoredPaths = row.ignored;
+        row.setup();
+        before = tree();
+        listedBefore = listedDemos();
+        row.prepare();
+        IoFaultRun run = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, row.op);
+        ASSERT_TRUE(run.returned) << ioFaultDescribe(0, run);
+        ASSERT_EQ(run.result, row.success);
+        ASSERT_EQ(run.leakedDescriptors, 0);
+        done = tree();
+        listedDone = listedDemos();
+        libRemoveLeftovers();
+        ASSERT_EQ(tree(), done) << "a clean run leaves nothing to clean:" << treeDiff(tree(), done);
+        if (row.checkDone) row.checkDone(before, done);
+        ASSERT_FALSE(HasFailure());
+    }
+
+    // The operation killed before its n-th file call, for every n.
+    void killAtEveryStep(const CrashRow& row)
+    {
+        references(row);
+        if (HasFailure()) return;
+        for (long n = 1;; n++) {
+            restoreTree(dir, before);
+            row.prepare();
+            IoFaultRun run = ioFaultRunChild(n, IO_FAULT_END, row.op);
+            if (!run.fired) {
+                EXPECT_TRUE(run.returned && run.result == row.success) << ioFaultDescribe(n, run);
+                EXPECT_TRUE(startUpAndCheck(row, ioFaultDescribe(n, run)));
+                break;
+            }
+            EXPECT_TRUE(run.killed) << ioFaultDescribe(n, run);
+            startUpAndCheck(row, ioFaultDescribe(n, run));
+            if (HasFailure()) return;
+        }
+    }
+
+    // The n-th file call failed, or it and every later one: the operation
+    // says so (its alert, an error code, or a fatal alert that ends the
+    // program), or it did all its work; no descriptor stays open.
+    void failEveryCall(const CrashRow& row)
+    {
+        references(row);
+        if (HasFailure()) return;
+        // The alert header is cleared before the operation and read after it:
+        // under failing calls not even the alert log can be written.
+        auto op = [&row] {
+            gpal_AlertHeader[0] = 0;
+            const int result = row.op();
+            return result * 2 + (gpal_AlertHeader[0] != 0 ? 1 : 0);
+        };
+        for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+            for (long n = 1;; n++) {
+                restoreTree(dir, before);
+                row.prepare();
+                IoFaultRun run = ioFaultRunChild(n, kind, op);
+                const std::string what =
+                    std::string(kind == IO_FAULT_FAIL ? "fail " : "fail on ") + ioFaultDescribe(n, run);
+                bool said = true;
+                if (run.returned) {
+                    EXPECT_EQ(run.leakedDescriptors, 0) << what;
+                    said = (run.result & 1) != 0 || (run.result >> 1) != row.success;
+                } else {
+                    EXPECT_TRUE(run.exited && run.status == 0) << what;
+                }
+                const bool finished = startUpAndCheck(row, what);
+                EXPECT_TRUE(finished || said) << what << ": not done, and nothing said";
+                if (!run.fired || HasFailure()) break;
+            }
+            if (HasFailure()) return;
+        }
+    }
+
+    // ------------------------------------------------------------ rows
+
+    void openActions(const char* demo)
+    {
+        pal_TestDetach();
+        snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", demo);
+        pal_TestAttachHandler(900, 600, listRightArrowHandler);
+    }
+
+    // An author's demo with more in its folder than its three files.
+    void authorsDemo(const std::string& name, uint32_t seed)
+    {
+        makeDemo(name, 3, 32, 24, seed);
+        std::ofstream(demoDir(name) + "/notes.txt") << "the author's notes";
+        fs::create_directories(demoDir(name) + "/export");
+        std::ofstream(demoDir(name) + "/export/000001.png") << "png";
+    }
+
+    void expectSameDemo(const Tree& t, const std::string& from, const Tree& was, const std::string& to)
+    {
+        for (const char* ext : {".DMR", ".DMW", ".DMD"}) {
+            const std::string a = "Demos/" + to + "/" + to + ext, b = "Demos/" + from + "/" + from + ext;
+            ASSERT_TRUE(t.count(a) && was.count(b)) << a;
+            EXPECT_TRUE(t.at(a) == was.at(b)) << a;
+        }
+    }
+
+    CrashRow row(const std::string& name)
+    {
+        CrashRow r;
+        if (name == "Copy") {
+            r.setup = [this] {
+                authorsDemo("Keep", 1);
+                makeDemo("Other", 3, 32, 24, 2);
+            };
+            r.prepare = [this] {
+                openActions("Keep");
+                setField("DemoCopyEditBox", "Copy");
+                gEditorClickPt[0] = 0;
+            };
+            r.op = [] {
+                pal_TestFailThreadStarts(1);  // the worker runs on the screen's thread
+                screenPress(kActCopy[0], kActCopy[1]);
+                return gEditorClickPt[0] == 100 ? 1 : 0;
+            };
+            r.checkDone = [this](const Tree& b, const Tree& d) {
+                expectSameDemo(d, "Keep", b, "Copy");
+                EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Other", "Copy"}));
+            };
+        } else if (name == "Rename") {
+            r.setup = [this] {
+                authorsDemo("Keep", 1);
+                makeDemo("Other", 3, 32, 24, 2);
+            };
+            r.prepare = [this] {
+                openActions("Keep");
+                setField("RenameEditBox", "Moved");
+            };
+            r.op = [] {
+                screenPress(kActRename[0], kActRename[1]);
+                return gpal_CurrentEventHandler == homeScreenHandler ? 1 : 0;
+            };
+            r.checkDone = [this](const Tree& b, const Tree& d) {
+                expectSameDemo(d, "Keep", b, "Moved");
+                EXPECT_TRUE(d.at("Demos/Moved/notes.txt") == b.at("Demos/Keep/notes.txt"));
+                EXPECT_EQ(listedDemos(), (std::set<std::string>{"Moved", "Other"}));
+            };
+        } else if (name == "Delete") {
+            r.setup = [this] {
+                authorsDemo("Keep", 1);
+                makeDemo("Other", 3, 32, 24, 2);
+            };
+            r.prepare = [this] { openActions("Keep"); };
+            r.op = [] {
+                screenPress(kActDelete[0], kActDelete[1]);
+                screenPress(kActYes[0], kActYes[1]);
+                return gpal_CurrentEventHandler == homeScreenHandler ? 1 : 0;
+            };
+            r.checkDone = [](const Tree&, const Tree& d) {
+                for (const auto& e : d) EXPECT_EQ(e.first.find("Keep"), std::string::npos) << e.first;
+                EXPECT_EQ(listedDemos(), std::set<std::string>{"Other"});
+            };
+        } else if (name == "Paste") {
+            r.setup = [this] {
+                makeDemo("Target", 4, 32, 24, 3);
+                makeDemo("Source", 3, 32, 24, 4);
+            };
+            r.prepare = [] {
+                pal_TestDetach();
+                pal_UnmarkAllClickableRects();
+                markField("FromFromFrameEditBox", "0");
+                markField("FromToFrameEditBox", "1");
+                markField("ToFollowFrameEditBox", "1");
+                markField("NewDemoNameEditBox", "Pasted");
+                markField("PasteFromDemoStoreBox", "Source");
+                snprintf(gCurrDemoName, sizeof gCurrDemoName, "Target");
+                gPcropCombineProgress[0] = 0;
+            };
+            r.op = [] {
+                doPasteDemoSection();
+                return gPcropCombineProgress[0].load();
+            };
+            r.success = 99;
+            r.checkDone = [](const Tree&, const Tree&) {
+                EXPECT_EQ(listedDemos(), (std::set<std::string>{"Target", "Source", "Pasted"}));
+                ASSERT_TRUE(loadDemo("Pasted"));
+                EXPECT_EQ(gFrameCount, 6);
+            };
+        } else if (name == "Cut") {
+            r.setup = [this] { makeDemo("Keep", 4, 32, 24, 5); };
+            r.prepare = [] {};
+            r.op = [] {
+                const PalRect rect = {4, 3, 24, 18};
+                doPCrop("Keep", "Section", &rect, 1, 2, 0);
+                return 1;
+            };
+            r.checkDone = [](const Tree&, const Tree&) {
+                EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Section"}));
+                ASSERT_TRUE(loadDemo("Section"));
+                EXPECT_EQ(gFrameCount, 2);
+            };
+        } else if (name == "Combine") {
+            r.setup = [this] {
+                makeDemo("First", 3, 24, 18, 6, true);
+                makeDemo("Second", 2, 24, 18, 7, true);
+            };
+            r.prepare = [] {};
+            r.op = [] {
+                combineDemos("First", "Second", "Both", 0);
+                return 1;
+            };
+            // The second demo's staging files stay in its folder by design.
+            r.ignored = {"Demos/Second/tmpFrameData.txt", "Demos/Second/tmpInstrData.txt"};
+            r.checkDone = [](const Tree&, const Tree&) {
+                EXPECT_EQ(listedDemos(), (std::set<std::string>{"First", "Second", "Both"}));
+                ASSERT_TRUE(loadDemo("Both"));
+                EXPECT_EQ(gFrameCount, 5);
+            };
+        } else if (name == "SaveDataFile") {
+            r.setup = [this] { authorsDemo("Keep", 1); };
+            r.prepare = [] {};
+            r.op = [] {
+                if (!loadDemo("Keep")) return -1;
+                gHeaderData[2] = 1;
+                demoStoreNewTextValue("a new note");
+                return syncFileAndMem(SFAM_SAVE);
+            };
+            r.checkDone = [](const Tree& b, const Tree& d) {
+                EXPECT_FALSE(d.at("Demos/Keep/Keep.DMD") == b.at("Demos/Keep/Keep.DMD"));
+                EXPECT_EQ(listedDemos(), std::set<std::string>{"Keep"});
+            };
+        } else if (name == "NameCapture") {
+            r.setup = [this] {
+                authorsDemo("Keep", 1);
+                fs::copy_file(demoFile("Keep", ".DMR"), dir + "/TempCapture.DMR");
+                fs::copy_file(demoFile("Keep", ".DMW"), dir + "/TempCapture.DMW");
+            };
+            r.prepare = [] {
+                // The abstracted tables of the capture.
+                loadDemo("Keep");
+                snprintf(gCurrDemoName, sizeof gCurrDemoName, "Named");
+                gProgressDecaPercent = 0;
+            };
+            r.op = [] {
+                populateDemoFiles();
+                return gProgressDecaPercent >= 1000 ? 1 : 0;
+            };
+            r.checkDone = [this](const Tree& b, const Tree& d) {
+                expectSameDemo(d, "Keep", b, "Named");
+                EXPECT_FALSE(d.count("TempCapture.DMR") || d.count("TempCapture.DMW"));
+                EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Named"}));
+            };
+        } else if (name == "StartUpCleanUp") {
+            r.setup = [this] { leftoversOfEveryKind(); };
+            r.prepare = [] {};
+            r.op = [] {
+                libRemoveLeftovers();
+                return 1;
+            };
+            r.mustFinish = true;
+            r.checkDone = [this](const Tree& b, const Tree& d) { expectCleanedUp(b, d); };
+        } else {
+            ADD_FAILURE() << "no row " << name;
+        }
+        return r;
+    }
+
+    void files(const std::string& folder, std::initializer_list<std::string> names)
+    {
+        fs::create_directories(demoDir(folder));
+        for (const std::string& f : names) std::ofstream(demoDir(folder) + "/" + f) << f;
+    }
+    void moveFolder(const std::string& from, const std::string& to)
+    {
+        fs::rename(demoDir(from), demoDir(to));
+    }
+
+    // What each interrupted operation leaves, all at once.
+    void leftoversOfEveryKind()
+    {
+        authorsDemo("Keep", 1);
+        std::ofstream(demoFile("Keep", ".DMD.tmp")) << "half a save";
+        // A copy: its empty folder and its staging folder part way.
+        makeDemo("Copy", 3, 32, 24, 2);
+        files("Copy", {LIB_STAGING_MARK});
+        fs::remove(demoFile("Copy", ".DMR"));
+        moveFolder("Copy", "Copy.part");
+        fs::create_directories(demoDir("Copy"));
+        // One with all three files, ended just before it was placed.
+        makeDemo("Full", 3, 32, 24, 9);
+        files("Full", {LIB_STAGING_MARK});
+        moveFolder("Full", "Full.part");
+        fs::create_directories(demoDir("Full"));
+        // A staging folder of a build without marks, and a placed copy whose
+        // mark stayed.
+        files("Old.part", {"Old.DMW", "Old.DMR"});
+        makeDemo("Placed", 3, 32, 24, 3);
+        files("Placed", {LIB_STAGING_MARK});
+        // Renames: the folder moved, none or one of its files renamed.
+        authorsDemo("Ren", 4);
+        moveFolder("Ren", "Renamed");
+        makeDemo("Mix", 3, 32, 24, 5);
+        moveFolder("Mix", "Mixed");
+        fs::rename(demoDir("Mixed") + "/Mix.DMW", demoDir("Mixed") + "/Mixed.DMW");
+        // Paste and delete temporaries.
+        makeDemo("Gone", 3, 32, 24, 6);
+        moveFolder("Gone", ".del_1700000002_tmp");
+        files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
+        files(".tmp_1700000001_tmp.part", {LIB_STAGING_MARK, ".tmp_1700000001_tmp.DMW"});
+        // A capture being named: data file and window rectangles moved in,
+        // the frames still beside the program.
+        makeDemo("Cap", 3, 32, 24, 7);
+        fs::rename(demoFile("Cap", ".DMR"), dir + "/TempCapture.DMR");
+        files("Cap", {LIB_STAGING_MARK, LIB_CAPTURE_MARK});
+        moveFolder("Cap", "Cap.part");
+        // What may be the author's.
+        files("Notes.part", {"notes.txt"});
+        makeDemo("Whole", 3, 32, 24, 8);
+        moveFolder("Whole", "Whole.part");
+        files("Empty", {});
+    }
+
+    void expectCleanedUp(const Tree& b, const Tree& d)
+    {
+        EXPECT_EQ(listedDemos(),
+                  (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap"}));
+        std::set<std::string> top;
+        for (const auto& e : d)
+            if (e.first.rfind("Demos/", 0) == 0 && e.first.size() > 6)
+                top.insert(e.first.substr(6, e.first.find('/', 6) - 6));
+        EXPECT_EQ(top, (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap",
+                                              "Notes.part", "Whole.part", "Empty"}));
+        EXPECT_FALSE(d.count("Demos/Keep/Keep.DMD.tmp"));
+        EXPECT_FALSE(d.count("Demos/Placed/" LIB_STAGING_MARK));
+        EXPECT_FALSE(d.count("Demos/Cap/" LIB_STAGING_MARK) || d.count("Demos/Cap/" LIB_CAPTURE_MARK));
+        EXPECT_FALSE(d.count("TempCapture.DMR"));
+        EXPECT_TRUE(d.at("Demos/Cap/Cap.DMR") == b.at("TempCapture.DMR"));
+        expectSameDemo(d, "Ren", {{"Demos/Ren/Ren.DMR", b.at("Demos/Renamed/Ren.DMR")},
+                                  {"Demos/Ren/Ren.DMW", b.at("Demos/Renamed/Ren.DMW")},
+                                  {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
+                       "Renamed");
+        EXPECT_TRUE(d.at("Demos/Renamed/notes.txt") == b.at("Demos/Renamed/notes.txt"));
+        for (const auto& e : b) {
+            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0) {
+                EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+            }
+        }
+    }
+};
+
+}  // namespace libtest
