@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -155,6 +157,13 @@ protected:
     WrittenDemo d;
     Tree base;                       // the working folder's files before every run
     std::set<std::string> baseDirs;  // and its folders
+    std::map<std::string, unsigned> refModes;  // permissions of the clean run's outputs
+
+    static unsigned modeOf(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 0777) : 0u;
+    }
 
     void SetUp() override
     {
@@ -288,6 +297,11 @@ protected:
             outputs.insert(p);
             auto it = now.find(p);
             const Bytes& want = ref.at(p);
+            // A new output is whole and, like the clean run's, runnable
+            // where it should be.
+            if (it != now.end() && it->second == want) {
+                EXPECT_EQ(modeOf(p), refModes.at(p)) << o << " has other permissions";
+            }
             if (done) {
                 EXPECT_TRUE(it != now.end() && it->second == want) << o << " is not the complete output";
             } else if (it != now.end()) {
@@ -338,6 +352,7 @@ protected:
             const std::string p = folderOf(k) + o;
             ASSERT_TRUE(pkgTestExists(p)) << p;
             ref[p] = pkgTestRead(p);
+            refModes[p] = modeOf(p);
             ASSERT_NE(ref[p], kOld);
         }
         // A short read of the row stack only shows where it is longer than

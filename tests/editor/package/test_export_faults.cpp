@@ -1,5 +1,6 @@
-// The full simulation script, the HTML5 page, the demo guide and the PNG
-// export with each of their file calls failing in turn.
+// The Tolvex script (with the packaging preparation before it), the full
+// simulation script, the HTML5 page, the demo guide and the PNG export with
+// each of their file calls failing in turn.
 #include "output_faults_fixture.h"
 
 namespace {
@@ -10,6 +11,7 @@ TEST_F(OutputFaults, EveryFailingFileCallOfTheExportsIsSaidAndLeavesNoBrokenOutp
 {
     const std::string pkg = kPackage;
     const std::vector<Kind> kinds = {
+        {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
         {"full simulation script", runFullSim, "", {"FullSimGen.txt"}, true, false},
         {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false},
         {"demo guide", runGuide, "Demo_Guides/Trip Demo", {pkg + ".html"}, false, false},

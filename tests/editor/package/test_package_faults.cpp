@@ -1,12 +1,12 @@
-// The standard and Keynote packages and the Tolvex script, which share the
-// packaging preparation, with each of their file calls failing in turn.
+// The standard and Keynote packages, from the preparation to the wrapped
+// files, with each of their file calls failing in turn.
 #include "output_faults_fixture.h"
 
 namespace {
 
 using namespace outfaults;
 
-TEST_F(OutputFaults, EveryFailingFileCallOfPackagingIsSaidAndLeavesNoBrokenOutput)
+TEST_F(OutputFaults, EveryFailingFileCallOfThePackagesIsSaidAndLeavesNoBrokenOutput)
 {
     const std::string pkg = kPackage;
     const std::vector<Kind> kinds = {
@@ -14,7 +14,6 @@ TEST_F(OutputFaults, EveryFailingFileCallOfPackagingIsSaidAndLeavesNoBrokenOutpu
          false},
         {"Keynote package", runKeynote, "Demo_Keynotes/Trip Demo", {pkg + " MacOSX", pkg + " Windows.exe"}, false,
          false},
-        {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
     };
     for (const Kind& k : kinds) loopOver(k);
 }
