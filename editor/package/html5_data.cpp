@@ -156,12 +156,16 @@ void outputImagePngData(FILE* page, int stripRows)
             held = 0;
         }
     }
-    if (held > 0) writeStrip(page, rgba, W, held, strip);
+    // The stack must have been read to its end: a short read would leave
+    // the page without the rows its run table names.
+    const bool whole = !ferror(stack) && size >= 0 && bytesRead == size;
+    if (whole && held > 0) writeStrip(page, rgba, W, held, strip);
 
     fputs("</DIV>\r\n\r\n", page);
     free(rgba);
     free(row);
     fclose(stack);
+    if (!whole) html5Fatal("PNGstack Fail", "Ps Error 006");
 }
 
 int frameInstruToRetargetedTempList(int frame, InstrRecord* list, int* hotspots)

@@ -49,10 +49,15 @@ void appendJsByte(std::string& out, const char* text, size_t& k)
 
 void html5PutText(FILE* page, const char* text)
 {
+    // The fixed script is tens of kilobytes: turned into CR LF lines in
+    // memory and written in one call rather than a byte at a time.
+    std::string out;
+    out.reserve(strlen(text) + strlen(text) / 16);
     for (const char* p = text; *p; p++) {
-        if (*p == '\n') fputc('\r', page);
-        fputc(*p, page);
+        if (*p == '\n') out += '\r';
+        out += *p;
     }
+    fwrite(out.data(), 1, out.size(), page);
 }
 
 void html5PutLine(FILE* page, const char* format, ...)

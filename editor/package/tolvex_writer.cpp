@@ -194,14 +194,21 @@ void writeStack(int W)
     const unsigned char width[2] = {(unsigned char)(W / 256), (unsigned char)(W % 256)};
     fwrite(width, 1, 2, gRun.stack);
     if ((gRun.pool = fopen(gRun.poolPath, "rb")) == nullptr) fail("NoRead TXF-014", gRun.poolPath);
+    // A stack that reads shorter than it is would lose the rows the script
+    // names last: the copy must come to the size the file has.
+    int64_t size = -1;
+    if (pkgSeek(gRun.pool, 0, SEEK_END) == 0) size = pkgTell(gRun.pool);
+    if (size < 0 || pkgSeek(gRun.pool, 0, SEEK_SET) != 0) fail("NoRead TXF-014", gRun.poolPath);
     std::vector<unsigned char> chunk(TOLVEX_STACK_CHUNK);
+    int64_t copied = 0;
     for (;;) {
         size_t n = fread(chunk.data(), 1, chunk.size(), gRun.pool);
         if (n > 0 && fwrite(chunk.data(), 1, n, gRun.stack) != n) fail("NoWrite TXF-016", gRun.stackPath);
+        copied += (int64_t)n;
         if (n > 0 && gProgressDecaPercent <= 996) gProgressDecaPercent += 3;
         if (n < chunk.size()) break;
     }
-    if (ferror(gRun.pool)) fail("NoRead TXF-014", gRun.poolPath);
+    if (ferror(gRun.pool) || copied != size) fail("NoRead TXF-014", gRun.poolPath);
     fclose(gRun.pool);
     gRun.pool = nullptr;
     bool bad = ferror(gRun.stack) != 0;
@@ -257,7 +264,12 @@ void writeTolvexFrames()
     writeFlow(H);
     writeStack(W);
     if (rename(gRun.flowTmp, gRun.flowPath) != 0) fail("NoWrite TXF-006", gRun.flowPath);
-    if (rename(gRun.stackTmp, gRun.stackPath) != 0) fail("NoWrite TXF-016", gRun.stackPath);
+    if (rename(gRun.stackTmp, gRun.stackPath) != 0) {
+        // The new script names rows of the new stack: beside the earlier
+        // stack it would show other pictures, so it goes too.
+        remove(gRun.flowPath);
+        fail("NoWrite TXF-016", gRun.stackPath);
+    }
 
     remove(gRun.linesPath);
     remove(gRun.poolPath);

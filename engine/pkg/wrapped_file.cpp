@@ -126,10 +126,25 @@ int writeWrappedFile(const char* program, const char* const* pieces, int count, 
 
 namespace {
 
+// A wrapper that cannot be written is said on standard output as before,
+// and with an alert, since the author would otherwise wait for a package
+// that never comes; its partial file goes.
+int wrapperFail(const char* trace, const char* tmp, const char* outPath)
+{
+    printf("%s", trace);
+    fflush(stdout);
+    remove(tmp);
+    char why[400];
+    snprintf(why, sizeof why, "%s cannot be written", baseName(outPath));
+    return pkgRefuse(WRAP_ERR_CHECK, why);
+}
+
 // One wrapped file the way the packaging step writes it: the copies go
-// through pal_CopyOrAppendFile, whose alerts end the program on an I/O failure.
+// through pal_CopyOrAppendFile, whose alerts end the program on an I/O
+// failure. The file is built under outPath + ".tmp" and takes its real name
+// only when whole (and, where asked, runnable).
 int writeOnePackageFile(const char* program, const char* const* pieces, int count, const char* outPath,
-                        int step)
+                        int step, bool runnable)
 {
     char why[400];
     int64_t programSize, total;
@@ -145,21 +160,13 @@ int writeOnePackageFile(const char* program, const char* const* pieces, int coun
 
     pal_CopyOrAppendFile(program, tmp, 0, nullptr);
     FILE* f = fopen(tmp, "ab");
-    if (f == nullptr) {
-        printf("WrapperWriteFail");
-        fflush(stdout);
-        exit(0);
-    }
+    if (f == nullptr) return wrapperFail("WrapperWriteFail", tmp, outPath);
     unsigned char head[PAYLOAD_MARKER_LEN + WRAP_HEAD_LEN];
     pkgBuildPayloadMarker(head);
     memcpy(head + PAYLOAD_MARKER_LEN, "VTwrap_v01", 10);
     for (int k = 0; k < WRAP_TABLE_ENTRIES; k++) pkgPutBE32(head + PAYLOAD_MARKER_LEN + 10 + 4 * k, table[k]);
     bool ok = fwrite(head, 1, sizeof head, f) == sizeof head;
-    if (fclose(f) != 0 || !ok) {
-        printf("WrapperWriteFail");
-        fflush(stdout);
-        exit(0);
-    }
+    if (fclose(f) != 0 || !ok) return wrapperFail("WrapperWriteFail", tmp, outPath);
     for (int k = 0; k < count && k < WRAP_PIECES; k++) {
         if (table[k] > 0) pal_CopyOrAppendFile(pieces[k], tmp, 1, nullptr);
         if (k < 8) gProgressDecaPercent = 100 * (k + 1);
@@ -168,16 +175,20 @@ int writeOnePackageFile(const char* program, const char* const* pieces, int coun
     unsigned char ff = 0xFF;
     size_t nameLen = strlen(gPackageName);
     ok = f != nullptr && fwrite(&ff, 1, 1, f) == 1 && fwrite(gPackageName, 1, nameLen, f) == nameLen;
-    if (f == nullptr || fclose(f) != 0 || !ok) {
-        printf("WrapperAppendFail");
-        fflush(stdout);
-        exit(0);
-    }
+    if (f != nullptr && fclose(f) != 0) ok = false;
+    if (!ok) return wrapperFail("WrapperAppendFail", tmp, outPath);
+    // A piece read short by the copy still ends in a file: only its size
+    // tells it from a whole one.
     int64_t got = pkgFileSize(tmp);
     if (got != total) {
         remove(tmp);
         snprintf(why, sizeof why, "%s came out at %lld bytes instead of %lld", baseName(outPath),
                  (long long)got, (long long)total);
+        return pkgRefuse(WRAP_ERR_CHECK, why);
+    }
+    if (runnable && pal_SetFileModeAllAccess(tmp) != 1) {
+        remove(tmp);
+        snprintf(why, sizeof why, "%s cannot be made runnable", baseName(outPath));
         return pkgRefuse(WRAP_ERR_CHECK, why);
     }
     if (!pkgReplaceFile(tmp, outPath)) {
@@ -237,14 +248,18 @@ void finishStandardPackage()
         pkgRefuse(WRAP_ERR_LIMIT, "The package's output path is too long");
         return;
     }
-    pal_FindOrCreateDirectory(outDir);
-    pal_FindOrCreateDirectory(pkgDir);
+    if (pal_FindOrCreateDirectory(outDir) < 0 || pal_FindOrCreateDirectory(pkgDir) < 0) {
+        // Package names are short (the name rules); the precision only
+        // bounds the text.
+        snprintf(msg, sizeof msg, "The folder %s/%.200s cannot be made", kind, gPackageName);
+        pkgRefuse(WRAP_ERR_CHECK, msg);
+        return;
+    }
 
     const char* mac[6] = {tmpPath[0], tmpPath[1], tmpPath[2], tmpPath[3], sysPath[0], sysPath[1]};
-    if (writeOnePackageFile(sysPath[3], mac, 6, macPath, 3) < 0) return;
-    if (gpal_PlatformFlag != 10) pal_SetFileModeAllAccess(macPath);
+    if (writeOnePackageFile(sysPath[3], mac, 6, macPath, 3, gpal_PlatformFlag != 10) < 0) return;
     const char* win[5] = {tmpPath[0], tmpPath[1], tmpPath[2], tmpPath[3], sysPath[2]};
-    if (writeOnePackageFile(sysPath[4], win, 5, winPath, 4) < 0) return;
+    if (writeOnePackageFile(sysPath[4], win, 5, winPath, 4, false) < 0) return;
 
     gPackageStepNumber = 5;
     gProgressDecaPercent = 0;
