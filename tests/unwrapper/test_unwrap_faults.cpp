@@ -125,8 +125,9 @@ int sOpenAtStart = 0;
 
 void noteExit()
 {
-    snprintf(sSeen->alert, sizeof sSeen->alert, "%s%s%s", gpal_AlertHeader, gpal_AlertHeader[0] ? "\t" : "",
-             gpal_AlertBody);
+    std::string alert = gpal_AlertHeader;
+    if (!alert.empty()) alert += "\t" + std::string(gpal_AlertBody);
+    snprintf(sSeen->alert, sizeof sSeen->alert, "%s", alert.c_str());
     sSeen->openBeyondStart = ioFaultOpenDescriptors() - sOpenAtStart;
 }
 
@@ -277,7 +278,10 @@ TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
         const Tree done = snapshot(home);
         ASSERT_TRUE(packageIn(k, home) == package);
         for (const auto& [path, what] : before)
-            if (path.compare(0, strlen(k.output), k.output) != 0) ASSERT_EQ(done.at(path), what) << path;
+            if (path.compare(0, strlen(k.output), k.output) != 0) {
+                ASSERT_EQ(done.count(path), 1u) << path;
+                EXPECT_EQ(done.at(path), what) << path;
+            }
         ASSERT_EQ(done.count(std::string(k.output) + ".tmp"), 0u);
 
         for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
@@ -379,7 +383,9 @@ TEST(UnwrapWriters, EachFailedFileCallIsAnswered)
                 EXPECT_EQ(run.leakedDescriptors, 0) << ioFaultDescribe(n, run);
                 if (!run.fired) {
                     EXPECT_EQ(run.result, 0);
-                    if (!w.after.empty()) EXPECT_TRUE(pkgTestRead(path) == w.after);
+                    if (!w.after.empty()) {
+                        EXPECT_TRUE(pkgTestRead(path) == w.after);
+                    }
                     break;
                 }
                 EXPECT_EQ(run.result, -1) << ioFaultDescribe(n, run);
