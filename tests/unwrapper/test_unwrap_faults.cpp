@@ -206,7 +206,8 @@ protected:
 
     // The folder beside the program as a recipient may have it: the program,
     // a file of their own, an earlier output of the same name and the
-    // remains of a build that was stopped.
+    // remains of a run that was stopped (a half-built output, and for a
+    // bundle the earlier one set aside).
     std::string prepare(const Kind& k, const Bytes& program)
     {
         const std::string exe = home + (k.macPayload ? "Round Trip MacOSX" : "Round Trip Windows.exe");
@@ -226,6 +227,8 @@ protected:
             pkgTestWrite(out + "/Contents/MacOS/KRY", {1});
             fs::create_directories(out + ".tmp/Contents");
             pkgTestWrite(out + ".tmp/Contents/stale", {3});
+            fs::create_directories(out + ".old/Contents");
+            pkgTestWrite(out + ".old/Contents/stale", {2});
         } else {
             pkgTestWrite(out, {7, 8});
             pkgTestWrite(out + ".tmp", {9});
