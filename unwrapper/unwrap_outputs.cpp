@@ -5,6 +5,7 @@
 // window never leaves a half-written presenter or package under the real
 // name, nor costs the one a previous run left there.
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,17 +56,30 @@ void joinPath(char* out, const char* a, const char* b, const char* c = "")
     if (n < 0 || n >= PAL_PATH_MAX) outputFail("Unwrap Error 028");
 }
 
-void putInPlace(const char* temp, const char* final, int kind)
+// A folder is never renamed over one that holds entries, so an earlier
+// bundle is first set aside under a working name and dropped only once the
+// new one is in place: a failure on the way leaves the earlier one whole.
+void putFolderInPlace(const char* temp, const char* final)
 {
-    bool placed;
-    if (kind == TEMP_FOLDER) {
-        // A folder is never renamed over one that holds entries.
-        pal_DeleteDirectory(final, 2);
-        placed = rename(temp, final) == 0;
-    } else {
-        placed = pkgReplaceFile(temp, final);
+    char aside[PAL_PATH_MAX];
+    joinPath(aside, final, ".old");
+    pal_DeleteDirectory(aside, 2);    // left by a run that was stopped
+    errno = 0;
+    const bool setAside = rename(final, aside) == 0;
+    if (!setAside && errno != ENOENT) outputFail("Unwrap Error 026");
+    if (rename(temp, final) != 0) {
+        if (setAside) rename(aside, final);
+        outputFail("Unwrap Error 026");
     }
-    if (!placed) outputFail("Unwrap Error 026");
+    gUnwrapTempKind = TEMP_NONE;
+    // The new bundle is whole and in place; what of the old one cannot be
+    // removed stays under the working name, to go at the next run.
+    if (setAside) pal_DeleteDirectory(aside, 2);
+}
+
+void putInPlace(const char* temp, const char* final)
+{
+    if (!pkgReplaceFile(temp, final)) outputFail("Unwrap Error 026");
     gUnwrapTempKind = TEMP_NONE;
 }
 
@@ -86,7 +100,7 @@ void writePackageAlone(const char* folder)
     joinPath(temp, path, ".tmp");
     holdUnfinishedOutput(temp, TEMP_FILE);
     placePackage(temp, false);
-    putInPlace(temp, path, TEMP_FILE);
+    putInPlace(temp, path);
 }
 
 void writeMacBundle()
@@ -101,8 +115,10 @@ void writeMacBundle()
     joinPath(contents, temp, "/Contents");
     joinPath(macos, contents, "/MacOS");
     joinPath(resources, contents, "/Resources");
-    // A folder that cannot be made shows up as the next piece's open failure.
-    pal_FindOrCreateDirectory(temp);
+    // What a stopped run left and cannot be removed would end up in the new
+    // bundle. A folder that cannot be made shows up as the next piece's
+    // open failure.
+    if (pal_FindOrCreateDirectory(temp) == 0) outputFail("Unwrap Error 014");
     pal_FindOrCreateDirectory(contents);
     pal_FindOrCreateDirectory(macos);
     pal_FindOrCreateDirectory(resources);
@@ -110,12 +126,13 @@ void writeMacBundle()
     placeWrappedFile(4, file, 1);
     joinPath(file, macos, "/KRY");
     placeWrappedFile(5, file, 1);
-    pal_SetFileModeAllAccess(file);
+    // A presenter the system will not start is no presenter.
+    if (pal_SetFileModeAllAccess(file) != 1) outputFail("Unwrap Error 034");
     joinPath(file, contents, "/Info.plist");
     if (writeBundleInfoPlist(file) != 0) outputFail("Unwrap Error 099p");
     joinPath(file, contents, "/package.VTP");
     placePackage(file, false);
-    putInPlace(temp, gPackageFullPath, TEMP_FOLDER);
+    putFolderInPlace(temp, gPackageFullPath);
 }
 
 void writeWindowsPresenter()
@@ -125,18 +142,23 @@ void writeWindowsPresenter()
     joinPath(temp, path, ".tmp");
     holdUnfinishedOutput(temp, TEMP_FILE);
     placeWrappedFile(4, temp, 1);
-    unsigned char marker[PAYLOAD_MARKER_LEN];
-    pkgBuildPayloadMarker(marker);
-    FILE* f = fopen(temp, "ab");
-    if (f == nullptr) outputFail("Unwrap Error 099p");
-    bool ok = fwrite(marker, 1, sizeof marker, f) == sizeof marker;
-    if (fclose(f) != 0) ok = false;
-    if (!ok) outputFail("Unwrap Error 099p");
+    if (appendPayloadMarker(temp) != 0) outputFail("Unwrap Error 099p");
     placePackage(temp, true);
-    putInPlace(temp, path, TEMP_FILE);
+    putInPlace(temp, path);
 }
 
 }  // namespace
+
+int appendPayloadMarker(const char* path)
+{
+    unsigned char marker[PAYLOAD_MARKER_LEN];
+    pkgBuildPayloadMarker(marker);
+    FILE* f = fopen(path, "ab");
+    if (f == nullptr) return -1;
+    bool ok = fwrite(marker, 1, sizeof marker, f) == sizeof marker;
+    if (fclose(f) != 0) ok = false;
+    return ok ? 0 : -1;
+}
 
 void makeSingleFilePackage()
 {

@@ -31,12 +31,14 @@ void checkPackagePieces()
 {
     const int64_t head = getLongLongValue(0), lines = getLongLongValue(1);
     const int64_t stack = getLongLongValue(2), flow = getLongLongValue(3);
+    // Read before the file below is open: a failing read ends the program.
+    const int64_t width = getLongLongValue(14), height = getLongLongValue(15);
     FILE* f = fopen(gpal_ExePath, "rb");
     if (!f) pkgFatal("Unwrap Fail", "Unwrap Error 004");
     int32_t words[PKG_HEADER_ENTRIES][2];
     bool ok = head >= PKG_HEADER_FIXED && pkgReadHeaderEntries(f, gWrapStart + WRAP_HEAD_LEN, words);
     ok = ok && (int64_t)words[0][1] + 10 == head && words[1][1] == lines && words[3][1] == flow &&
-         words[19][0] == getLongLongValue(14) && words[19][1] == getLongLongValue(15) &&
+         words[19][0] == width && words[19][1] == height &&
          pkgCheckHeaderLayout(words, head + lines + (int64_t)words[2][1] + flow) == PKG_LAYOUT_OK;
     int64_t rows = 0;
     if (ok && stack > 0)

@@ -32,3 +32,6 @@ int unwrapOutputFolder(const char* exePath, int windows, char* out, int size);
 void unwrapShownFolder(const char* fullPath, char* out, int size);
 // The bundle's property list; 0, or -1 when it cannot be written.
 int writeBundleInfoPlist(const char* path);
+// The marker the Windows presenter finds its package behind, appended to the
+// file at path; 0, or -1 when it cannot be written.
+int appendPayloadMarker(const char* path);

@@ -3,6 +3,7 @@
 // program on a damaged payload.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/pkg/payload_reader.h"
 #include "platform/pal.h"
 #include "support/demo_writer.h"
+#include "support/io_faults.h"
 #include "support/pkg_support.h"
 
 namespace {
@@ -154,6 +156,56 @@ TEST_F(Payload, LayoutAndNameAreChecked)
     writeExe(windowsPayload(std::string(69, 'n')));
     WrapInfo info;
     EXPECT_EQ(payloadReadInfo(exe.c_str(), (int64_t)start, &info), PAY_OK);
+}
+
+// Each file call of placing a piece failed in turn, in each way a piece is
+// placed: the answer is an error code unless the piece is whole in its
+// output, a failed close of the output is never taken for a placed piece, and
+// nothing stays open.
+TEST_F(Payload, EachFailedFileCallOfPlacingAPieceIsAnswered)
+{
+    writeExe(windowsPayload());
+    const Bytes program = pkgTestRead(exe);
+    WrapInfo info;
+    ASSERT_EQ(payloadReadInfo(exe.c_str(), payloadFindStart(exe.c_str()), &info), PAY_OK);
+    const Bytes earlier = {9, 9};
+    struct Case {
+        const char* what;
+        int piece, style;
+        Bytes want;
+    } cases[] = {
+        {"copied anew", 0, 1, {'h', 'd', 'r'}},
+        {"copied behind", 1, 2, cat({earlier, {1, 2, 3, 4, 5, 6}})},
+        {"expanded anew", 2, 3, stack},
+        {"expanded behind", 2, 4, cat({earlier, stack})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto place = [&] { return payloadPlacePiece(exe.c_str(), &info, c.piece, out.c_str(), c.style, nullptr); };
+        pkgTestWrite(out, earlier);
+        const IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, place);
+        ASSERT_TRUE(clean.returned && clean.result == PAY_OK);
+        ASSERT_TRUE(pkgTestRead(out) == c.want);
+        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
+            for (long n = 1;; n++) {
+                pkgTestWrite(out, earlier);
+                const IoFaultRun run = ioFaultRunChild(n, fault, place);
+                const std::string at = (fault == IO_FAULT_FAIL ? "FAIL " : "FAIL_ON ") + ioFaultDescribe(n, run);
+                ASSERT_TRUE(run.returned) << at;
+                EXPECT_EQ(run.leakedDescriptors, 0) << at;
+                EXPECT_TRUE(pkgTestRead(exe) == program) << at;
+                if (!run.fired) {
+                    EXPECT_EQ(run.result, PAY_OK) << at;
+                    EXPECT_EQ(n, clean.calls + 1) << at;
+                    break;
+                }
+                if (run.result != PAY_OK) continue;
+                // Only closing the program it read, or a read that came up
+                // short and was tried again, may fail unnoticed.
+                EXPECT_TRUE(run.call == "fread" || (run.call == "fclose" && n < clean.calls)) << at;
+                EXPECT_TRUE(pkgTestRead(out) == c.want) << at;
+            }
+    }
 }
 
 // Runs f in a child that must end with status 0 after exactly the alert given.
