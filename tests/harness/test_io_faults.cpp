@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/io_faults.h"
+#include "support/self_run.h"
 
 namespace {
 
@@ -32,23 +33,13 @@ TEST(LeftOpen, OnPurpose) {
 }
 
 TEST(LeftOpen, ATestThatLeavesADescriptorOpenFails) {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(len, 0);
-    self[len] = 0;
     for (const char* what : {"file", "pipe"}) {
         SCOPED_TRACE(what);
-        std::string cmd = std::string(kLeave) + "=" + what + " '" + self +
-                          "' --gtest_filter=LeftOpen.OnPurpose 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        int status = pclose(p);
-        ASSERT_TRUE(WIFEXITED(status)) << out;
-        EXPECT_NE(WEXITSTATUS(status), 0) << out;
+        int status = -1;
+        const std::string out =
+            runThisTestProgram(std::string(kLeave) + "=" + what, "LeftOpen.OnPurpose", &status);
+        ASSERT_NE(status, -1) << out;
+        EXPECT_NE(status, 0) << out;
         EXPECT_NE(out.find("descriptors open that were not open when it started"), std::string::npos)
             << out;
     }

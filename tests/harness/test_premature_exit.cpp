@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "support/self_run.h"
+
 namespace {
 
 const char* const kOnPurpose = "VT_EXIT_DURING_TEST";
@@ -25,23 +27,13 @@ TEST(EarlyEnd, ExitsOnPurpose) {
 }
 
 TEST(EarlyEnd, AnExitDuringATestFailsTheProgram) {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(len, 0);
-    self[len] = 0;
     for (const char* how : {"main", "thread"}) {
         SCOPED_TRACE(how);
-        std::string cmd = std::string(kOnPurpose) + "=" + how + " '" + self +
-                          "' --gtest_filter=EarlyEnd.ExitsOnPurpose 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        int status = pclose(p);
-        ASSERT_TRUE(WIFEXITED(status)) << out;
-        EXPECT_NE(WEXITSTATUS(status), 0) << out;
+        int status = -1;
+        const std::string out = runThisTestProgram(std::string(kOnPurpose) + "=" + how,
+                                                   "EarlyEnd.ExitsOnPurpose", &status);
+        ASSERT_NE(status, -1) << out;
+        EXPECT_NE(status, 0) << out;
         EXPECT_NE(out.find("ended before its tests finished, during EarlyEnd.ExitsOnPurpose"),
                   std::string::npos)
             << out;
