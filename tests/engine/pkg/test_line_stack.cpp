@@ -55,8 +55,11 @@ Bytes compress(const Bytes& stack, int w, int h, int previousRowOnly)
 int expand(const Bytes& piece, int w, int hint, Bytes* rows, int64_t size = -1)
 {
     std::string in = gDir + "/piece", out = gDir + "/out";
-    Bytes file = {1, 2, 3};
-    file.insert(file.end(), piece.begin(), piece.end());
+    Bytes file(3 + piece.size());
+    file[0] = 1;
+    file[1] = 2;
+    file[2] = 3;
+    std::copy(piece.begin(), piece.end(), file.begin() + 3);
     pkgTestWrite(in, file);
     pkgTestWrite(out, Bytes{9, 9});
     FILE* fi = fopen(in.c_str(), "rb");
