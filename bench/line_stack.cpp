@@ -2,13 +2,16 @@
 // screen recording: both coding modes with their sizes, the expansion (goal
 // at least 300 MB/s), and the package beside zstd -3 of the same raw frames,
 // with its own window and with a 128 MB one. The search mode runs one row at
-// a time (threads:1), on 4 threads and on as many as the process may run on
-// (threads:0), also over 5000 frames; bound:0 is the plain search, counting
-// every candidate's pixels on one thread. CPU times are the whole process's,
-// every thread's included.
+// a time (threads:1), on 4 threads and on the count the coder chooses
+// (threads:0: for these stacks, as many as the process may run on), also
+// over 5000 frames; bound:0 is the plain search, counting every candidate's
+// pixels on one thread. A small stack and a large one compare one thread
+// with the count the coder chooses. CPU times are the whole process's, every
+// thread's included.
 #include <benchmark/benchmark.h>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -144,6 +147,47 @@ BENCHMARK(BM_Search1000Frames)->ArgNames({"threads", "bound"})->Args({1, 0})->Ar
     ->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Search5000Frames)->ArgNames({"threads", "bound"})->Args({1, 0})->Args({1, 1})->Args({4, 1})
     ->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
+// A small stack (the first 2000 rows of the 1000 frames' stack, 11.5 MB) and
+// the whole of it (17 k rows, 98 MB), each on one thread and on the thread
+// count the coder chooses (threads:0), which must not come out slower than
+// one thread on either: the ring is sized to the stack, and a search too
+// short to pay for threads stays on one.
+void BM_SearchSmallAndLargeStack(benchmark::State& state)
+{
+    const SimStack& st = simStack(1000);
+    const int64_t rows = state.range(0);
+    const int threads = (int)state.range(1);
+    std::string in = st.folder + "tmpStackDat.tmp";
+    if (rows > 0) {
+        const std::string whole = in;
+        in = st.folder + "first_" + std::to_string(rows) + ".tmp";
+        if (pkgFileSize(in.c_str()) < 0) {
+            std::vector<unsigned char> b = pkgTestRead(whole);
+            b.resize(std::min(b.size(), (size_t)rows * (size_t)st.width * 3));
+            pkgTestWrite(in, b);
+        }
+    }
+    const std::string tag = std::to_string(rows);
+    const std::string one = st.folder + "one_" + tag + ".tmp", out = st.folder + "auto_" + tag + ".tmp";
+    {
+        QuietStdout quiet;
+        for (auto _ : state) {
+            if (lineStackCompressFileThreads(in.c_str(), threads == 1 ? one.c_str() : out.c_str(), st.width,
+                                             st.height, 0, threads, 0) != LS_OK)
+                state.SkipWithError("compression failed");
+        }
+    }
+    if (threads != 1 && pkgFileSize(one.c_str()) >= 0 && pkgTestRead(out) != pkgTestRead(one))
+        state.SkipWithError("the output differs from one thread's");
+    const double bytes = (double)pkgFileSize(in.c_str());
+    state.SetBytesProcessed((int64_t)(state.iterations() * bytes));
+    state.counters["stack_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"rows", "threads"})->Args({2000, 1})->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"rows", "threads"})->Args({0, 1})->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->MeasureProcessCPUTime();
 
 void expand(benchmark::State& state, int previousRowOnly)
 {

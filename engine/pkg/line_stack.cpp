@@ -6,6 +6,7 @@
 // lives in line_stack_threads.cpp.
 #include "line_stack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -208,44 +209,51 @@ size_t encodeRecord(const unsigned char* cur, const unsigned char* ref, int64_t 
 namespace {
 
 // Rows a reference may name, kept in memory: rows 0..keep-1 and the last
-// keep + 1 rows in a ring.
+// keep + 1 rows in a ring, no more than a stack of rowsMax rows fills. The
+// buffers are left uninitialised: a row is stored before any reference to
+// it is read.
 struct RowCache {
     size_t rowBytes = 0;
     int64_t keep = 0;
-    std::vector<unsigned char> head;
-    std::vector<unsigned char> ring;
+    int64_t ringRows = 0;                // 0 when the head holds every row
+    std::unique_ptr<unsigned char[]> head, ring;
     size_t labelBytes = 0;               // labels kept per row (search mode)
-    std::vector<unsigned char> headLab, ringLab;
-    void init(size_t rb, int64_t k, size_t labels = 0)
+    std::unique_ptr<unsigned char[]> headLab, ringLab;
+    void init(size_t rb, int64_t k, int64_t rowsMax, size_t labels = 0)
     {
         rowBytes = rb;
         keep = k < 1 ? 1 : k;
-        head.assign(rowBytes * (size_t)keep, 0);
-        ring.assign(rowBytes * (size_t)(keep + 1), 0);
+        if (rowsMax < 1) rowsMax = 1;
+        const int64_t headRows = keep < rowsMax ? keep : rowsMax;
+        // Where the stack is no longer than keep + 1 rows, row j sits at
+        // slot j of the ring, so the ring needs no more than rowsMax slots.
+        ringRows = rowsMax <= keep ? 0 : keep + 1 < rowsMax ? keep + 1 : rowsMax;
         labelBytes = labels;
-        headLab.assign(labelBytes * (size_t)keep, 0);
-        ringLab.assign(labelBytes * (size_t)(keep + 1), 0);
+        head.reset(new unsigned char[rowBytes * (size_t)headRows]);
+        ring.reset(new unsigned char[rowBytes * (size_t)ringRows]);
+        headLab.reset(new unsigned char[labelBytes * (size_t)headRows]);
+        ringLab.reset(new unsigned char[labelBytes * (size_t)ringRows]);
     }
-    unsigned char* ringRow(int64_t j) { return ring.data() + (size_t)(j % (keep + 1)) * rowBytes; }
+    size_t ringSlot(int64_t j) const { return (size_t)(j % (keep + 1)); }
     void store(int64_t j, const unsigned char* row, const unsigned char* labels = nullptr)
     {
-        if (j < keep) memcpy(head.data() + (size_t)j * rowBytes, row, rowBytes);
-        memcpy(ringRow(j), row, rowBytes);
+        if (j < keep) memcpy(head.get() + (size_t)j * rowBytes, row, rowBytes);
+        if (ringRows > 0) memcpy(ring.get() + ringSlot(j) * rowBytes, row, rowBytes);
         if (labels == nullptr) return;
-        if (j < keep) memcpy(headLab.data() + (size_t)j * labelBytes, labels, labelBytes);
-        memcpy(ringLab.data() + (size_t)(j % (keep + 1)) * labelBytes, labels, labelBytes);
+        if (j < keep) memcpy(headLab.get() + (size_t)j * labelBytes, labels, labelBytes);
+        if (ringRows > 0) memcpy(ringLab.get() + ringSlot(j) * labelBytes, labels, labelBytes);
     }
     // Labels of a row that row() finds.
-    const unsigned char* labels(int64_t j)
+    const unsigned char* labels(int64_t j) const
     {
-        if (j < keep) return headLab.data() + (size_t)j * labelBytes;
-        return ringLab.data() + (size_t)(j % (keep + 1)) * labelBytes;
+        if (j < keep) return headLab.get() + (size_t)j * labelBytes;
+        return ringLab.get() + ringSlot(j) * labelBytes;
     }
     // The row in memory, or null when it has left both windows.
-    const unsigned char* row(int64_t j, int64_t newest)
+    const unsigned char* row(int64_t j, int64_t newest) const
     {
-        if (j < keep) return head.data() + (size_t)j * rowBytes;
-        if (j <= newest && newest - j <= keep) return ringRow(j);
+        if (j < keep) return head.get() + (size_t)j * rowBytes;
+        if (j <= newest && newest - j <= keep) return ring.get() + ringSlot(j) * rowBytes;
         return nullptr;
     }
 };
@@ -280,6 +288,8 @@ int openStackAndOutput(const char* stackPath, const char* outPath, int width, ch
         code = LS_ERR_SHORT;
     else if (*size % (int64_t)rb != 0)
         code = LS_ERR_RECORD;
+    else if (*size / (int64_t)rb > LS_MAX_ROWS)
+        code = LS_ERR_ROWS;
     else if ((*out = fopen(outPath, "wb")) == nullptr)
         code = LS_ERR_WRITE;
     else
@@ -297,7 +307,7 @@ int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool
     const int M = (width + 7) / 8;
     lineStackTestAllocation();
     RowCache cache;
-    cache.init(rb, search ? H : 1, search ? (size_t)width : 0);
+    cache.init(rb, search ? H : 1, R, search ? (size_t)width : 0);
     std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
     std::vector<unsigned char> curLab(search ? (size_t)width : 0);
     int rc = LS_OK;
@@ -329,12 +339,31 @@ int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool
     return rc;
 }
 
+// The threads the search takes when none are asked for. Below this many
+// candidate pixels (rows x window rows x width, the most the search can
+// compare) reading the stack into the ring and filling the pipeline cost
+// about what the threads save. Measured as whole processes on 4 cores with
+// rows of 1920 pixels and a window of 16 rows: 500 rows (2^24) come out
+// even, 2000 rows (2^26) 0.6 to 0.9 of one thread's time on an idle machine
+// but up to 1.1 on a busy one, 5000 rows (2^27) 0.7 to 0.8.
+constexpr int64_t SEARCH_WORK_FOR_THREADS = (int64_t)1 << 27;
+
+int automaticThreads(int64_t R, int width, int height)
+{
+    const int64_t window = std::min(2 * (int64_t)height, R);
+    if (R * window * width < SEARCH_WORK_FOR_THREADS) return 1;
+    return lineStackThreadsAvailable();
+}
+
 }  // namespace
 
 int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int height, bool search, int threads,
                              int blockRows)
 {
-    if (threads <= 0) threads = lineStackThreadsAvailable();
+    // A larger stack would need row numbers of more than 3 bytes: refused
+    // before anything is read.
+    if (R > LS_MAX_ROWS) return LS_ERR_ROWS;
+    if (threads <= 0) threads = search ? automaticThreads(R, width, height) : 1;
     if (threads > LS_MAX_THREADS) threads = LS_MAX_THREADS;
     // Out of memory is one more refusal: the buffers taken so far go with
     // the exception, and the caller still closes its files.
@@ -342,8 +371,10 @@ int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int heig
         if (!search || threads == 1) return compressRowByRow(in, out, R, width, height, search);
         // Chunks of about 8 MB: the ring holds two of them beyond the search
         // window, so that one is read while the rows of the other are searched.
+        // A smaller stack goes in eighths: the search starts after the first
+        // of them, not after most of the stack, and the ring stays small.
         const size_t rb = (size_t)width * 3;
-        int64_t rows = blockRows > 0 ? blockRows : (int64_t)((8u << 20) / rb);
+        int64_t rows = blockRows > 0 ? blockRows : std::min((int64_t)((8u << 20) / rb), R / 8);
         if (rows < 64) rows = 64;
         if (rows > 8192) rows = 8192;
         return compressSearchParallel(in, out, R, width, height, threads, rows);
@@ -412,6 +443,11 @@ int compressStackFileViaLineRefs(int previousRowOnly)
                  W, H);
         return pkgRefuse(rc, msg);
     }
+    if (rc == LS_ERR_ROWS) {
+        snprintf(msg, sizeof msg, "The row stack has %lld rows, more than the %d a package can number",
+                 (long long)(pkgFileSize(stackPath) / ((int64_t)W * 3)), (int)LS_MAX_ROWS);
+        return pkgRefuse(rc, msg);
+    }
     return rc;
 }
 
@@ -467,19 +503,29 @@ int expandRows(FILE* in, FILE* out, int64_t size, int width, int heightHint, std
     int hint = heightHint < 1 ? 1 : heightHint > 2999 ? 2999 : heightHint;
     RowCache cache;
     lineStackTestAllocation();
-    cache.init(rb, hint);
-    // Output rows collect here and go to the file in large writes.
-    std::vector<unsigned char> pending;
+    // Every record takes at least its reference and mask.
+    const int64_t rowsMax = 1 + (size - (int64_t)rb) / (3 + M);
+    cache.init(rb, hint, rowsMax);
+    // Output rows collect here and go to the file in writes of up to 4 MB.
+    const int64_t pendingRows = std::max((int64_t)1, std::min(rowsMax, (int64_t)(4u << 20) / (int64_t)rb));
     lineStackTestAllocation();
-    pending.reserve(slice);
+    std::unique_ptr<unsigned char[]> pending(new unsigned char[(size_t)pendingRows * rb]);
+    int64_t pendingLen = 0;  // rows collected
     int64_t written = 0;     // rows already in the file
     std::vector<unsigned char> row(rb), back(rb);
     auto flush = [&]() -> bool {
-        if (pending.empty()) return true;
-        bool ok = fwrite(pending.data(), 1, pending.size(), out) == pending.size();
-        written += (int64_t)(pending.size() / rb);
-        pending.clear();
+        if (pendingLen == 0) return true;
+        const size_t bytes = (size_t)pendingLen * rb;
+        bool ok = fwrite(pending.get(), 1, bytes, out) == bytes;
+        written += pendingLen;
+        pendingLen = 0;
         return ok && fflush(out) == 0;
+    };
+    // The row in hand joins them, written out once they fill the buffer.
+    auto collect = [&]() -> bool {
+        memcpy(pending.get() + (size_t)pendingLen * rb, row.data(), rb);
+        pendingLen++;
+        return pendingLen < pendingRows || flush();
     };
     auto finish = [&](int rc, int64_t rows) {
         if (!flush() && rc == LS_OK) rc = LS_ERR_WRITE;
@@ -492,11 +538,14 @@ int expandRows(FILE* in, FILE* out, int64_t size, int width, int heightHint, std
     memcpy(row.data(), rd.data(), rb);
     rd.pos += rb;
     cache.store(0, row.data());
-    pending.insert(pending.end(), row.begin(), row.end());
+    if (!collect()) return finish(LS_ERR_WRITE, 1);
     int64_t used = (int64_t)rb;
     int lastShown = -1;
     int64_t m = 1;
     for (; used < size; m++) {
+        // No coder makes a stack longer than its references can number: such
+        // a piece was not coded faithfully, and its rows are not made up.
+        if (m >= LS_MAX_ROWS) return finish(LS_ERR_ROWS, m);
         if (progress) {
             int v = (int)(used * 90 / size);
             if (v != lastShown) {
@@ -520,7 +569,7 @@ int expandRows(FILE* in, FILE* out, int64_t size, int width, int heightHint, std
             if (src == nullptr) {
                 // Left both windows: still pending, or read back from the file.
                 if (r >= written) {
-                    src = pending.data() + (size_t)(r - written) * rb;
+                    src = pending.get() + (size_t)(r - written) * rb;
                 } else {
                     if (pkgSeek(out, P + r * (int64_t)rb, SEEK_SET) != 0 ||
                         fread(back.data(), 1, rb, out) != rb || pkgSeek(out, 0, SEEK_END) != 0)
@@ -546,8 +595,7 @@ int expandRows(FILE* in, FILE* out, int64_t size, int width, int heightHint, std
         used += (int64_t)recLen;
         if (used > size) return finish(LS_ERR_RECORD, m);
         cache.store(m, row.data());
-        pending.insert(pending.end(), row.begin(), row.end());
-        if (pending.size() >= (4u << 20) && !flush()) return finish(LS_ERR_WRITE, m + 1);
+        if (!collect()) return finish(LS_ERR_WRITE, m + 1);
     }
     return finish(LS_OK, m);
 }
@@ -576,15 +624,22 @@ int lineStackCountRows(FILE* in, int64_t size, int width, int64_t* rows)
     if (size < rb) return LS_ERR_SHORT;
     if (pkgSeek(in, rb, SEEK_CUR) != 0) return LS_ERR_SHORT;
     int64_t used = rb, count = 1;
-    unsigned char head[3 + (LS_MAX_WIDTH + 7) / 8];
+    unsigned char head[3 + (LS_MAX_WIDTH + 7) / 8], skip[4096];
     while (used < size) {
+        if (count >= LS_MAX_ROWS) return LS_ERR_ROWS;
         if (used + 3 + M > size) return LS_ERR_RECORD;
         if (fread(head, 1, (size_t)(3 + M), in) != (size_t)(3 + M)) return LS_ERR_SHORT;
         int64_t marked = 0;
         for (int k = 0; k < M; k++) marked += __builtin_popcount(head[3 + k]);
         used += 3 + M + 3 * marked;
         if (used > size) return LS_ERR_RECORD;
-        if (pkgSeek(in, 3 * marked, SEEK_CUR) != 0) return LS_ERR_SHORT;
+        // Read past the pixel bytes, not seeked: a seek is a system call,
+        // and a narrow stack has millions of records.
+        for (int64_t left = 3 * marked; left > 0;) {
+            const size_t n = left < (int64_t)sizeof skip ? (size_t)left : sizeof skip;
+            if (fread(skip, 1, n, in) != n) return LS_ERR_SHORT;
+            left -= (int64_t)n;
+        }
         count++;
     }
     *rows = count;

@@ -62,7 +62,8 @@ int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const un
 // The coder on open streams: the R whole rows of width pixels from in, the
 // records to out. search false is the previous-row mode; height, threads and
 // blockRows as lineStackCompressFileThreads takes them (checked there).
-// LS_OK, LS_ERR_SHORT, LS_ERR_WRITE or LS_ERR_MEMORY.
+// LS_OK, LS_ERR_SHORT, LS_ERR_WRITE, LS_ERR_MEMORY, or LS_ERR_ROWS before
+// anything is read when R is above LS_MAX_ROWS.
 int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int height, bool search, int threads,
                              int blockRows);
 

@@ -33,7 +33,8 @@ namespace {
 // slices are searched in any order and on any thread, while the records, the
 // progress and the traces go out in row order, as from the one-row coder. A
 // row stays in the ring until every row whose window holds it is written;
-// the first H rows stay in memory throughout.
+// the first H rows stay in memory throughout. A stack that fits the ring is
+// held in it whole, and then the ring is the head as well.
 constexpr int64_t SEARCH_SLICE_ROWS = 16;   // rows a worker searches at a time
 
 struct SearchPipeline {
@@ -43,10 +44,13 @@ struct SearchPipeline {
     int width = 0;
     size_t rb = 0, lb = 0, recMax = 0;
     int64_t chunk = 0;       // rows read at a time
-    int64_t cap = 0;         // rows the ring holds: H + 2 chunks + a slice
+    int64_t cap = 0;         // rows the ring holds: H + 2 chunks + a slice, or the stack
+    int64_t headRows = 0;    // rows kept apart from the ring: H, or 0 when it holds the stack
     int64_t slices = 0;
     int64_t slots = 0;       // slices coded and not yet written, at most
-    std::vector<unsigned char> head, headLab, ring, ringLab;
+    // Uninitialised: every row and label is read from the stack before a
+    // search looks at it.
+    std::unique_ptr<unsigned char[]> head, headLab, ring, ringLab;
     // Per slot: the records of a slice, and per row where its record ends,
     // the pixel count of the choice and the first candidate not tried (the
     // trace).
@@ -66,11 +70,11 @@ struct SearchPipeline {
 
     const unsigned char* rowAt(int64_t j) const
     {
-        return j < H ? head.data() + (size_t)j * rb : ring.data() + (size_t)(j % cap) * rb;
+        return j < headRows ? head.get() + (size_t)j * rb : ring.get() + (size_t)(j % cap) * rb;
     }
     const unsigned char* labAt(int64_t j) const
     {
-        return j < H ? headLab.data() + (size_t)j * lb : ringLab.data() + (size_t)(j % cap) * lb;
+        return j < headRows ? headLab.get() + (size_t)j * lb : ringLab.get() + (size_t)(j % cap) * lb;
     }
     int64_t sliceEnd(int64_t s) const { return std::min((s + 1) * SEARCH_SLICE_ROWS, R); }
 
@@ -81,14 +85,14 @@ struct SearchPipeline {
         for (int64_t j = first; j < first + n;) {
             const int64_t slot = j % cap;
             const int64_t run = std::min(first + n - j, cap - slot);
-            unsigned char* rows = ring.data() + (size_t)slot * rb;
-            unsigned char* labs = ringLab.data() + (size_t)slot * lb;
+            unsigned char* rows = ring.get() + (size_t)slot * rb;
+            unsigned char* labs = ringLab.get() + (size_t)slot * lb;
             if (fread(rows, 1, (size_t)run * rb, in) != (size_t)run * rb) return false;
             for (int64_t k = 0; k < run; k++) {
                 pixelLabels(rows + (size_t)k * rb, width, labs + (size_t)k * lb);
-                if (j + k < H) {
-                    memcpy(head.data() + (size_t)(j + k) * rb, rows + (size_t)k * rb, rb);
-                    memcpy(headLab.data() + (size_t)(j + k) * lb, labs + (size_t)k * lb, lb);
+                if (j + k < headRows) {
+                    memcpy(head.get() + (size_t)(j + k) * rb, rows + (size_t)k * rb, rb);
+                    memcpy(headLab.get() + (size_t)(j + k) * lb, labs + (size_t)k * lb, lb);
                 }
             }
             j += run;
@@ -208,15 +212,17 @@ int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H,
     p.lb = (size_t)width;
     p.recMax = 3 + (size_t)((width + 7) / 8) + p.rb;
     p.chunk = chunkRows < SEARCH_SLICE_ROWS ? SEARCH_SLICE_ROWS : chunkRows;
-    p.cap = H + 2 * p.chunk + SEARCH_SLICE_ROWS;
+    const int64_t reach = H + 2 * p.chunk + SEARCH_SLICE_ROWS;
+    p.cap = std::min(reach, R);
+    p.headRows = p.cap == R ? 0 : H;
     p.slices = (R + SEARCH_SLICE_ROWS - 1) / SEARCH_SLICE_ROWS;
-    p.slots = (p.cap - H) / SEARCH_SLICE_ROWS + 2;
+    p.slots = std::min((reach - H) / SEARCH_SLICE_ROWS + 2, p.slices);
     lineStackTestAllocation();
-    p.head.resize((size_t)H * p.rb);
-    p.headLab.resize((size_t)H * p.lb);
+    p.head.reset(new unsigned char[(size_t)p.headRows * p.rb]);
+    p.headLab.reset(new unsigned char[(size_t)p.headRows * p.lb]);
     lineStackTestAllocation();
-    p.ring.resize((size_t)p.cap * p.rb);
-    p.ringLab.resize((size_t)p.cap * p.lb);
+    p.ring.reset(new unsigned char[(size_t)p.cap * p.rb]);
+    p.ringLab.reset(new unsigned char[(size_t)p.cap * p.lb]);
     lineStackTestAllocation();
     // Left uninitialised: only the bytes of the records coded are touched.
     p.recs.resize((size_t)p.slots);

@@ -110,6 +110,7 @@ int mapExpand(int rc)
     case LS_ERR_SHORT: return PAY_ERR_SHORT;
     case LS_ERR_REF: return PAY_ERR_REF;
     case LS_ERR_RECORD: return PAY_ERR_RECORD;
+    case LS_ERR_ROWS: return PAY_ERR_ROWS;
     default: return PAY_ERR_WRITE;
     }
 }
@@ -226,6 +227,7 @@ void placeWrappedFile(int n, const char* path, int style)
     case PAY_ERR_REF: unwrapFail("Bad File Format", "Unwrap Error 018");
     case PAY_ERR_RECORD: unwrapFail("Bad File Format", "Unwrap Error 020");
     case PAY_ERR_WIDTH: unwrapFail("Bad File Format", "Unwrap Error 022");
+    case PAY_ERR_ROWS: unwrapFail("Bad File Format", "Unwrap Error 034");
     default: unwrapFail("Unwrap Fail", "Unwrap Error 024");
     }
 }

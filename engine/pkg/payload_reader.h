@@ -40,6 +40,7 @@ enum {
     PAY_ERR_RECORD = -13,    // a record runs past the end of the piece
     PAY_ERR_WIDTH = -14,     // the crop width is outside 1..3999
     PAY_ERR_WRITE = -15,     // the output cannot be written
+    PAY_ERR_ROWS = -16,      // the stack piece holds more rows than its references can number
 };
 
 // What a checked payload holds.
