@@ -47,9 +47,9 @@ void importCommitRecording();
 void importAbandonNewRecording();
 
 // Restores what the import had changed (drops the new recording, puts the
-// frame offsets back) unless the new data file is already saved, shows the
-// blocking alert "Import Fail" with code, publishes 1000 and ends the
-// program with exit status 0.
+// frame offsets back), shows the blocking alert "Import Fail" with code,
+// publishes 1000 and ends the program with exit status 0. Only for failures
+// before the new data file is saved.
 [[noreturn]] void importFail(const char* code);
 // The same restore, then the data-file save failure's own alert and end.
 [[noreturn]] void importFailSave(const char* path);

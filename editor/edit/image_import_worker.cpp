@@ -19,7 +19,6 @@
 namespace {
 
 bool sNewRecording = false;           // "<demo>.tmp" is the recording being written
-bool sPastReturn = false;             // "<demo>.DMD.new" stands: the import only goes forward
 std::vector<int64_t> sSavedOffsets;   // base, record of every frame
 
 bool demoFile(char* out, int size, const char* ext)
@@ -30,9 +29,6 @@ bool demoFile(char* out, int size, const char* ext)
 
 void restore()
 {
-    // Past the point of no return the new recording and data file are what
-    // the next start-up puts in place: nothing of them may go.
-    if (sPastReturn) return;
     if (sSavedOffsets.size() == (size_t)gFrameCount * 2) {
         for (int i = 0; i < gFrameCount; i++) {
             gFrameData[i].baseOffset = sSavedOffsets[(size_t)i * 2];
@@ -86,10 +82,10 @@ void importCommitRecording()
     // appears whole or not at all, and once it is there the start-up knows
     // the new recording beside it for complete.
     if (demoSaveDataFile(next) != 1) importFailSave(next);
-    sPastReturn = true;
+    // Nothing is put back from here on: the new recording and data file are
+    // what the next start-up puts in place.
     if (rename(tmp, dmr) != 0 || rename(next, dmd) != 0)
         endProgram("Import Fail", "ImportFail Err EAS048 - the import is finished at the next start");
-    sPastReturn = false;
     sNewRecording = false;
     sSavedOffsets.clear();
 }

@@ -109,6 +109,8 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 const bool pastReturn = std::filesystem::exists(next);
                 const bool leftAsItWas = holds(dmr, oldRec) && holds(dmd, oldDmd);
                 const bool tmpLeft = std::filesystem::exists(tmp);
+                // An import that returns has done all of its work itself.
+                const bool imported = holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
                 EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
                 libRemoveLeftovers();
                 const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
@@ -121,13 +123,13 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 const bool before = recOld && dmdOld;
                 const bool after = recNew && dmdNew;
                 if (!r.fired) {
-                    EXPECT_TRUE(r.returned && after) << at;
+                    EXPECT_TRUE(r.returned && imported) << at;
                     EXPECT_EQ(r.leakedDescriptors, 0) << at;
                     break;
                 }
                 if (r.returned) {
                     // The failed call did not matter: the import is whole.
-                    EXPECT_TRUE(after) << at << ": returned without an alert, files not whole";
+                    EXPECT_TRUE(imported) << at << ": returned without an alert, files not whole";
                     EXPECT_EQ(r.leakedDescriptors, 0) << at;
                 } else if (k == IO_FAULT_END) {
                     EXPECT_TRUE(r.killed) << at;
