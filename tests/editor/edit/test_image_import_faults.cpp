@@ -75,7 +75,8 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
             ASSERT_TRUE(writeBytes(dmr, oldRec) && writeBytes(dmd, oldDmd));
             std::error_code ec;
             std::filesystem::remove(tmp, ec);
-            for (const std::string& p : {dmd + ".tmp", next, next + ".tmp"}) std::filesystem::remove(p, ec);
+            for (const std::string& p : {dmd + ".tmp", next, next + ".tmp"})
+                std::filesystem::remove(p, ec);
             alertLogStop();
             alertLogStart();
         };
@@ -110,7 +111,8 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 const bool leftAsItWas = holds(dmr, oldRec) && holds(dmd, oldDmd);
                 const bool tmpLeft = std::filesystem::exists(tmp);
                 // An import that returns has done all of its work itself.
-                const bool imported = holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
+                const bool imported =
+                    holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
                 EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
                 libRemoveLeftovers();
                 const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
@@ -133,12 +135,15 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                     EXPECT_EQ(r.leakedDescriptors, 0) << at;
                 } else if (k == IO_FAULT_END) {
                     EXPECT_TRUE(r.killed) << at;
-                    EXPECT_TRUE(pastReturn ? after : before || after) << at << ": the start-up makes the demo whole";
+                    EXPECT_TRUE(pastReturn ? after : before || after)
+                        << at << ": the start-up makes the demo whole";
                 } else {
                     EXPECT_TRUE(r.exited && r.status == 0) << at;
                     // The alert's own log line is written only while calls work.
                     if (k == IO_FAULT_FAIL) {
                         EXPECT_NE(alertLogText(), "") << at;
+                        const bool finishLater = alertLogText().find("the next start") != std::string::npos;
+                        EXPECT_EQ(finishLater, pastReturn) << at << ": the alert says what is left";
                     }
                     // Before the point of no return a failure leaves the old
                     // recording and data file as they were; after it the
