@@ -37,16 +37,19 @@ bool importRecordingPath(char* out, int size);
 // the frame table's before they were moved.
 void importNoteNewRecording();
 void importSaveFrameOffsets();
-// The import is complete: the data file is saved with the new offsets and
-// the new recording takes the .DMR name (failures end the program with the
-// old recording in place).
+// The import is complete: the data file with the new offsets is saved as
+// "<demo>.DMD.new", then the new recording takes the .DMR name and that data
+// file the .DMD name. A failure before the save ends the program with the old
+// files in place; one after it ends the program leaving the rest to the
+// start-up clean-up.
 void importCommitRecording();
 // The new recording is dropped and the frame offsets put back.
 void importAbandonNewRecording();
 
 // Restores what the import had changed (drops the new recording, puts the
-// frame offsets and the data file back), shows the blocking alert "Import Fail" with code,
-// publishes 1000 and ends the program with exit status 0.
+// frame offsets back), shows the blocking alert "Import Fail" with code,
+// publishes 1000 and ends the program with exit status 0. Only for failures
+// before the new data file is saved.
 [[noreturn]] void importFail(const char* code);
 // The same restore, then the data-file save failure's own alert and end.
 [[noreturn]] void importFailSave(const char* path);

@@ -1,9 +1,10 @@
 // The image import's worker thread and its way out on failure: the new
 // recording is written whole under the demo's ".tmp" name while the old one
-// stays in place, and takes the old one's name only once it is complete and
-// the data file holding its offsets is saved, so a failure leaves the old
-// recording as it was and an end of the program at any moment leaves a
-// whole recording.
+// stays in place, then the data file holding its offsets is saved whole as
+// "<demo>.DMD.new". That save is the point of no return: before it a failure
+// leaves the old recording and data file as they were; after it the two
+// renames that put both in place are finished by the next start-up should
+// they fail or the program end between them.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -18,7 +19,6 @@
 namespace {
 
 bool sNewRecording = false;           // "<demo>.tmp" is the recording being written
-bool sDataFileNew = false;            // the data file on disk holds the new offsets
 std::vector<int64_t> sSavedOffsets;   // base, record of every frame
 
 bool demoFile(char* out, int size, const char* ext)
@@ -36,15 +36,17 @@ void restore()
         }
     }
     sSavedOffsets.clear();
-    // A data file already saved for the new recording is saved again for
-    // the old one; should that fail too, the new recording stays whole
-    // beside it under the ".tmp" name, the one the data file describes.
-    char dmd[DEMO_PATH_BYTES];
-    if (sDataFileNew && demoFile(dmd, sizeof dmd, ".DMD") && demoSaveDataFile(dmd) == 1)
-        sDataFileNew = false;
     char tmp[DEMO_PATH_BYTES];
-    if (sNewRecording && !sDataFileNew && importTmpPath(tmp, sizeof tmp)) remove(tmp);
+    if (sNewRecording && importTmpPath(tmp, sizeof tmp)) remove(tmp);
     sNewRecording = false;
+}
+
+[[noreturn]] void endProgram(const char* title, const char* body)
+{
+    fflush(stdout);
+    pal_Alert(1, title, body);
+    gProgressDecaPercent = 1000;
+    exit(0);
 }
 
 }  // namespace
@@ -72,26 +74,26 @@ void importAbandonNewRecording() { restore(); }
 
 void importCommitRecording()
 {
-    char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES], dmd[DEMO_PATH_BYTES];
-    if (!importDmrPath(dmr, sizeof dmr) || !importTmpPath(tmp, sizeof tmp) || !demoFile(dmd, sizeof dmd, ".DMD"))
+    char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES], dmd[DEMO_PATH_BYTES], next[DEMO_PATH_BYTES];
+    if (!sNewRecording || !importDmrPath(dmr, sizeof dmr) || !importTmpPath(tmp, sizeof tmp) ||
+        !demoFile(dmd, sizeof dmd, ".DMD") || !demoFile(next, sizeof next, ".DMD.new"))
         importFail("ImportFail Err EAS048");
-    // The data file first: until the new recording takes the old one's
-    // name, a failure can still put everything back as it was.
-    if (demoSaveDataFile(dmd) != 1) importFailSave(dmd);
-    sDataFileNew = true;
-    if (!sNewRecording || rename(tmp, dmr) != 0) importFail("ImportFail Err EAS048");
+    // The save writes its own temporary and renames it: the new data file
+    // appears whole or not at all, and once it is there the start-up knows
+    // the new recording beside it for complete.
+    if (demoSaveDataFile(next) != 1) importFailSave(next);
+    // Nothing is put back from here on: the new recording and data file are
+    // what the next start-up puts in place.
+    if (rename(tmp, dmr) != 0 || rename(next, dmd) != 0)
+        endProgram("Import Fail", "ImportFail Err EAS048 - the import is finished at the next start");
     sNewRecording = false;
-    sDataFileNew = false;
     sSavedOffsets.clear();
 }
 
 void importFail(const char* code)
 {
     restore();
-    fflush(stdout);
-    pal_Alert(1, "Import Fail", code);
-    gProgressDecaPercent = 1000;
-    exit(0);
+    endProgram("Import Fail", code);
 }
 
 void importFailSave(const char* path)
@@ -99,10 +101,7 @@ void importFailSave(const char* path)
     restore();
     char body[PAL_ALERTBODY];
     snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", path);
-    fflush(stdout);
-    pal_Alert(1, "Exiting...", body);
-    gProgressDecaPercent = 1000;
-    exit(0);
+    endProgram("Exiting...", body);
 }
 
 void doImportPNGorBMP()

@@ -1,9 +1,13 @@
 // The image import when the disk fails: every file call of the worker fails
-// or ends the program in turn. A failure is said and leaves the demo's files
-// as they were; an end at any moment leaves a whole recording; no descriptor
+// or ends the program in turn, then the start-up clean-up runs. A failure is
+// said; before the new data file is saved it leaves the demo's files as they
+// were, after it the start-up finishes the import. An end at any moment
+// leaves a whole recording, and after the start-up the demo as it was or as
+// imported, never a data file beside the wrong recording. No descriptor
 // stays open.
 #include "image_import_fixture.h"
 
+#include "editor/library/library_files.h"
 #include "engine/pkg/row_pool.h"
 #include "support/io_faults.h"
 
@@ -49,7 +53,7 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
         // later offset moves, and the records between are patched too.
         {"both end records rewritten, a range", 2, 6, {30, 30, 40, 40}, ".bmp"},
     };
-    const std::string tmp = folder + "Imp.tmp", dmw = folder + "Imp.DMW";
+    const std::string tmp = folder + "Imp.tmp", dmw = folder + "Imp.DMW", next = folder + "Imp.DMD.new";
     const Bytes oldRec = rec.bytes, oldDmd = readBytes(dmd), oldDmw = readBytes(dmw);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,7 +75,8 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
             ASSERT_TRUE(writeBytes(dmr, oldRec) && writeBytes(dmd, oldDmd));
             std::error_code ec;
             std::filesystem::remove(tmp, ec);
-            std::filesystem::remove(dmd + ".tmp", ec);
+            for (const std::string& p : {dmd + ".tmp", next, next + ".tmp"})
+                std::filesystem::remove(p, ec);
             alertLogStop();
             alertLogStart();
         };
@@ -99,41 +104,53 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 restart();
                 IoFaultRun r = ioFaultRunChild(n, k, op);
                 const std::string at = ioFaultDescribe(n, r) + kindName(k);
+                // The new data file standing under its own name is the point
+                // of no return: the start-up puts it and the new recording in
+                // place.
+                const bool pastReturn = std::filesystem::exists(next);
+                const bool leftAsItWas = holds(dmr, oldRec) && holds(dmd, oldDmd);
+                const bool tmpLeft = std::filesystem::exists(tmp);
+                // An import that returns has done all of its work itself.
+                const bool imported =
+                    holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
+                EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
+                libRemoveLeftovers();
                 const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
                 const bool dmdOld = holds(dmd, oldDmd), dmdNew = holds(dmd, newDmd);
-                const bool tmpThere = std::filesystem::exists(tmp);
+                bool strays = false;
+                for (const std::string& p : {tmp, next, next + ".tmp", dmd + ".tmp"})
+                    strays = strays || std::filesystem::exists(p);
                 EXPECT_TRUE(holds(dmw, oldDmw) && holds(imageFile, imageBytes)) << at;
-                EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
+                EXPECT_FALSE(strays) << at << ": the start-up leaves no working file";
                 const bool before = recOld && dmdOld;
-                const bool after = recNew && dmdNew && !tmpThere;
+                const bool after = recNew && dmdNew;
                 if (!r.fired) {
-                    EXPECT_TRUE(r.returned && after) << at;
+                    EXPECT_TRUE(r.returned && imported) << at;
                     EXPECT_EQ(r.leakedDescriptors, 0) << at;
                     break;
                 }
-                // Only the two renames that put the data file and then the
-                // recording in place can part them: the data file for the
-                // new recording, which lies whole under the ".tmp" name.
-                const bool parted = recOld && dmdNew && holds(tmp, newRec);
                 if (r.returned) {
                     // The failed call did not matter: the import is whole.
-                    EXPECT_TRUE(after) << at << ": returned without an alert, files not whole";
+                    EXPECT_TRUE(imported) << at << ": returned without an alert, files not whole";
                     EXPECT_EQ(r.leakedDescriptors, 0) << at;
                 } else if (k == IO_FAULT_END) {
                     EXPECT_TRUE(r.killed) << at;
-                    EXPECT_TRUE(before || after || parted) << at;
+                    EXPECT_TRUE(pastReturn ? after : before || after)
+                        << at << ": the start-up makes the demo whole";
                 } else {
                     EXPECT_TRUE(r.exited && r.status == 0) << at;
                     // The alert's own log line is written only while calls work.
                     if (k == IO_FAULT_FAIL) {
                         EXPECT_NE(alertLogText(), "") << at;
+                        const bool finishLater = alertLogText().find("the next start") != std::string::npos;
+                        EXPECT_EQ(finishLater, pastReturn) << at << ": the alert says what is left";
                     }
-                    // Every failure leaves the old recording as it was; only
-                    // when nothing works any more can the data file not be
-                    // put back once saved for the new one.
-                    EXPECT_TRUE(before || (k == IO_FAULT_FAIL_ON && parted)) << at;
-                    if (k == IO_FAULT_FAIL) {
-                        EXPECT_FALSE(tmpThere) << at;
+                    // Before the point of no return a failure leaves the old
+                    // recording and data file as they were; after it the
+                    // start-up finishes the import.
+                    EXPECT_TRUE(pastReturn ? after : leftAsItWas && before) << at;
+                    if (k == IO_FAULT_FAIL && !pastReturn) {
+                        EXPECT_FALSE(tmpLeft) << at << ": the failed import removes its own recording";
                     }
                 }
             }

@@ -1,7 +1,9 @@
 // The image import that rewrites a demo's recording, as a row of the crash
 // and failure tables: ended at every file call, or with every call failing,
-// the next start-up finds the demo imported or as it was, with no old
-// recording or mark left beside it.
+// the next start-up finds the demo imported or as it was, with no recording
+// or data file of it left beside it. And the start-up itself, ended or
+// failing at every call while it finishes what an import left: the next one
+// still brings the demo to one whole state.
 #include "../edit/image_import_fixture.h"
 #include "crash_fixture.h"
 #include "editor/edit/image_import.h"
@@ -63,6 +65,82 @@ protected:
         };
         return r;
     }
+
+    // What an import ended part way leaves in the demo's folder.
+    enum Left { PAST_RETURN, RECORDING_PLACED, NEVER_COMPLETED, MOVED_ASIDE, EMPTY_MARK };
+
+    // The start-up clean-up as the operation, the folder as the import left
+    // it: the old and new recordings and data files are the import's own.
+    CrashRow leftRow(Left left)
+    {
+        CrashRow r;
+        r.setup = [this, left] {
+            for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+            const CrashRow import = importRow();
+            import.setup();
+            const std::string dmr = demoFile("Imp", ".DMR"), dmd = demoFile("Imp", ".DMD"),
+                              tmp = demoFile("Imp", ".tmp"), next = demoFile("Imp", ".DMD.new");
+            const Bytes oldRec = readBytes(dmr), oldDmd = readBytes(dmd);
+            import.prepare();
+            ASSERT_TRUE(ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, import.op).returned);
+            const Bytes newRec = readBytes(dmr), newDmd = readBytes(dmd);
+            ASSERT_TRUE(newRec != oldRec && newDmd != oldDmd);
+            const Bytes half(newRec.begin(), newRec.begin() + newRec.size() / 2);
+            const Bytes halfDmd(newDmd.begin(), newDmd.begin() + newDmd.size() / 2);
+            ASSERT_TRUE(impfix::writeBytes(dmr, oldRec) && impfix::writeBytes(dmd, oldDmd));
+            switch (left) {
+            case PAST_RETURN:
+                ASSERT_TRUE(impfix::writeBytes(tmp, newRec) && impfix::writeBytes(next, newDmd));
+                break;
+            case RECORDING_PLACED:
+                ASSERT_TRUE(impfix::writeBytes(dmr, newRec) && impfix::writeBytes(next, newDmd));
+                break;
+            case NEVER_COMPLETED:
+                ASSERT_TRUE(impfix::writeBytes(tmp, half) && impfix::writeBytes(next + ".tmp", halfDmd));
+                break;
+            case MOVED_ASIDE:
+                fs::rename(dmr, tmp);
+                break;
+            case EMPTY_MARK:
+                ASSERT_TRUE(impfix::writeBytes(next, Bytes()) && impfix::writeBytes(dmr, half));
+                ASSERT_TRUE(impfix::writeBytes(tmp, oldRec));
+                break;
+            }
+            expected = left == PAST_RETURN || left == RECORDING_PLACED ? std::make_pair(newRec, newDmd)
+                                                                        : std::make_pair(oldRec, oldDmd);
+        };
+        r.prepare = [] {};
+        r.op = [] {
+            libRemoveLeftovers();
+            return 1;
+        };
+        r.mustFinish = true;
+        r.checkDone = [this](const Tree&, const Tree& d) {
+            for (const char* ext : {".tmp", ".DMD.new", ".DMD.new.tmp"})
+                EXPECT_FALSE(d.count(std::string("Demos/Imp/Imp") + ext)) << ext;
+            ASSERT_TRUE(d.count("Demos/Imp/Imp.DMR") && d.count("Demos/Imp/Imp.DMD"));
+            EXPECT_TRUE(d.at("Demos/Imp/Imp.DMR") == expected.first) << "the recording";
+            EXPECT_TRUE(d.at("Demos/Imp/Imp.DMD") == expected.second) << "its data file";
+            EXPECT_EQ(listedDemos(), std::set<std::string>{"Imp"});
+        };
+        return r;
+    }
+    std::pair<Bytes, Bytes> expected;   // the recording and data file the start-up leaves
+
+    void everyLeftState(bool kill)
+    {
+        const char* names[] = {"past the point of no return", "recording in place",
+                               "new recording never completed", "moved aside by an older build",
+                               "an older build's empty mark"};
+        for (Left left : {PAST_RETURN, RECORDING_PLACED, NEVER_COMPLETED, MOVED_ASIDE, EMPTY_MARK}) {
+            SCOPED_TRACE(names[left]);
+            if (kill)
+                killAtEveryStep(leftRow(left));
+            else
+                failEveryCall(leftRow(left));
+            if (HasFailure()) return;
+        }
+    }
 };
 
 TEST_F(ImportEveryStep, KilledTheNextStartUpFindsItDoneOrNotDone)
@@ -73,6 +151,16 @@ TEST_F(ImportEveryStep, KilledTheNextStartUpFindsItDoneOrNotDone)
 TEST_F(ImportEveryStep, FailingItSaysSoAndLeavesTheFolderSound)
 {
     failEveryCall(importRow());
+}
+
+TEST_F(ImportEveryStep, TheStartUpKilledFinishingAnImportIsFinishedByTheNext)
+{
+    everyLeftState(true);
+}
+
+TEST_F(ImportEveryStep, TheStartUpFailingOnAnImportLeavesItForTheNext)
+{
+    everyLeftState(false);
 }
 
 }  // namespace
