@@ -127,7 +127,7 @@ void writeMacBundle()
     joinPath(file, macos, "/KRY");
     placeWrappedFile(5, file, 1);
     // A presenter the system will not start is no presenter.
-    if (pal_SetFileModeAllAccess(file) != 1) outputFail("Unwrap Error 034");
+    if (pal_SetFileModeAllAccess(file) != 1) outputFail("Unwrap Error 036");
     joinPath(file, contents, "/Info.plist");
     if (writeBundleInfoPlist(file) != 0) outputFail("Unwrap Error 099p");
     joinPath(file, contents, "/package.VTP");
