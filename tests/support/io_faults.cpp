@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include <gtest/gtest.h>
 
 extern "C" {
 FILE* __real_fopen(const char* path, const char* mode);
@@ -27,18 +31,37 @@ size_t __real_fwrite(const void* p, size_t size, size_t n, FILE* f);
 size_t __real_fread(void* p, size_t size, size_t n, FILE* f);
 int __real_fputs(const char* s, FILE* f);
 int __real_fputc(int c, FILE* f);
+int __real_vfprintf(FILE* f, const char* format, va_list args);
 int __real_fflush(FILE* f);
 char* __real_fgets(char* s, int n, FILE* f);
+int __real_getc(FILE* f);
+int __real_fgetc(FILE* f);
 int __real_fseeko(FILE* f, off_t offset, int whence);
 int __real_rename(const char* from, const char* to);
+int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
+int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+int __real_link(const char* from, const char* to);
+int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int __real_mkdir(const char* path, mode_t mode);
 int __real_rmdir(const char* path);
 int __real_unlink(const char* path);
 int __real_remove(const char* path);
 int __real_truncate(const char* path, off_t length);
+int __real_ftruncate(int fd, off_t length);
 int __real_chmod(const char* path, mode_t mode);
+int __real_stat(const char* path, struct stat* st);
+int __real_lstat(const char* path, struct stat* st);
+int __real_stat64(const char* path, struct stat64* st);
+int __real_lstat64(const char* path, struct stat64* st);
 DIR* __real_opendir(const char* path);
+DIR* __real_fdopendir(int fd);
+struct dirent* __real_readdir(DIR* d);
+struct dirent64* __real_readdir64(DIR* d);
 int __real_open(const char* path, int flags, ...);
+int __real_openat(int dir, const char* path, int flags, ...);
+int __real_close(int fd);
+int __real_fsync(int fd);
+int __real_fdatasync(int fd);
 }
 
 namespace {
@@ -50,6 +73,9 @@ struct Shared {
     std::atomic<long> calls;
     std::atomic<bool> fired;
     char call[32];
+    // The call whose first use fails as well ("" none), and whether it has.
+    char failFirst[32];
+    std::atomic<bool> failedFirst;
     // What a forked child reports back.
     bool returned;
     int result;
@@ -75,9 +101,37 @@ Shared* shared()
     return s;
 }
 
-bool standardStream(FILE* f)
+// The streams of the test mode's alert log stand for the alert window: they
+// are the tests' record of what was said, never a file call of the program.
+// Kept per process: a fork inherits them with the streams themselves.
+FILE* sUncounted[8];
+std::mutex sUncountedLock;
+
+bool uncountedStream(FILE* f)
 {
-    return f == stdin || f == stdout || f == stderr;
+    if (f == stdin || f == stdout || f == stderr) return true;
+    std::lock_guard<std::mutex> lock(sUncountedLock);
+    for (FILE* u : sUncounted)
+        if (u == f) return true;
+    return false;
+}
+
+void setUncounted(FILE* f, bool on)
+{
+    std::lock_guard<std::mutex> lock(sUncountedLock);
+    for (FILE*& u : sUncounted) {
+        if (on && u == nullptr) {
+            u = f;
+            return;
+        }
+        if (!on && u == f) u = nullptr;
+    }
+}
+
+bool isAlertLog(const char* path)
+{
+    const char* log = getenv("VT_ALERT_LOG");
+    return log && *log && path && strcmp(path, log) == 0;
 }
 
 enum Verdict { PASS, FAIL };
@@ -91,7 +145,12 @@ Verdict count(const char* name)
     if (n <= 0 || s->armedIn.load() != getpid()) return PASS;
     const long k = ++s->calls;
     const int kind = s->kind.load();
-    if (k < n) return PASS;
+    bool first = false;
+    if (s->failFirst[0] && !s->failedFirst.load() && strcmp(name, s->failFirst) == 0) {
+        s->failedFirst = true;
+        first = true;
+    }
+    if (k < n) return first ? FAIL : PASS;
     if (k == n) {
         snprintf(s->call, sizeof s->call, "%s", name);
         s->fired = true;
@@ -100,13 +159,22 @@ Verdict count(const char* name)
         kill(getpid(), SIGKILL);
         for (;;) pause();
     }
-    if (k == n || kind == IO_FAULT_FAIL_ON) return FAIL;
+    if (k == n || kind == IO_FAULT_FAIL_ON || first) return FAIL;
     return PASS;
 }
 
 Verdict countStream(const char* name, FILE* f)
 {
-    return standardStream(f) ? PASS : count(name);
+    return uncountedStream(f) ? PASS : count(name);
+}
+
+// A descriptor counts when it is open on a file or folder: closing a pipe or
+// a socket is no file call.
+Verdict countDescriptor(const char* name, int fd)
+{
+    struct stat st;
+    if (fd <= 2 || fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return PASS;
+    return count(name);
 }
 
 int failWith(int e)
@@ -120,12 +188,44 @@ void markError(FILE* f)
     f->_flags |= _IO_ERR_SEEN;
 }
 
+// A disk that is full or broken loses what the stream had not yet written.
+void loseUnwritten(FILE* f)
+{
+    __fpurge(f);
+    markError(f);
+}
+
+bool writing(FILE* f)
+{
+    return __fwritable(f) != 0;
+}
+
+// A short read stops short of the file's end: at most half of what the
+// request would take of what remains, so that a reader that checks the size
+// it copied sees the difference even for a file smaller than its chunk.
+size_t shortCount(size_t size, size_t n, FILE* f)
+{
+    if (size == 0 || n == 0) return 0;
+    struct stat st;
+    const off_t at = ftello(f);
+    if (at < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return n / 2;
+    const off_t remains = st.st_size > at ? st.st_size - at : 0;
+    const size_t asked = n > SIZE_MAX / size ? SIZE_MAX : size * n;
+    const size_t reach = (off_t)asked < remains ? asked : (size_t)remains;
+    return reach / 2 / size;
+}
+
 }  // namespace
 
 extern "C" {
 
 FILE* __wrap_fopen(const char* path, const char* mode)
 {
+    if (isAlertLog(path)) {
+        FILE* f = __real_fopen(path, mode);
+        if (f) setUncounted(f, true);
+        return f;
+    }
     if (count("fopen") == FAIL) {
         errno = EIO;
         return nullptr;
@@ -136,11 +236,15 @@ FILE* __wrap_fopen(const char* path, const char* mode)
 int __wrap_fclose(FILE* f)
 {
     if (f && countStream("fclose", f) == FAIL) {
-        // A failed close still frees the stream and its descriptor.
+        // A failed close still frees the stream and its descriptor, and
+        // what was still in the buffer never reaches the disk.
+        const bool wrote = writing(f);
+        loseUnwritten(f);
         __real_fclose(f);
-        errno = EIO;
+        errno = wrote ? ENOSPC : EIO;
         return EOF;
     }
+    if (f) setUncounted(f, false);
     return __real_fclose(f);
 }
 
@@ -158,8 +262,8 @@ size_t __wrap_fwrite(const void* p, size_t size, size_t n, FILE* f)
 size_t __wrap_fread(void* p, size_t size, size_t n, FILE* f)
 {
     if (countStream("fread", f) == FAIL) {
-        // A short read: the file ends half way.
-        size_t part = __real_fread(p, size, n / 2, f);
+        // A short read: the file seems to end before it does.
+        size_t part = __real_fread(p, size, shortCount(size, n, f), f);
         f->_flags |= _IO_EOF_SEEN;
         return part;
     }
@@ -186,6 +290,16 @@ int __wrap_fputc(int c, FILE* f)
     return __real_fputc(c, f);
 }
 
+int __wrap_vfprintf(FILE* f, const char* format, va_list args)
+{
+    if (countStream("vfprintf", f) == FAIL) {
+        markError(f);
+        errno = ENOSPC;
+        return -1;
+    }
+    return __real_vfprintf(f, format, args);
+}
+
 int __wrap_fprintf(FILE* f, const char* format, ...)
 {
     if (countStream("fprintf", f) == FAIL) {
@@ -195,7 +309,7 @@ int __wrap_fprintf(FILE* f, const char* format, ...)
     }
     va_list args;
     va_start(args, format);
-    int n = vfprintf(f, format, args);
+    int n = __real_vfprintf(f, format, args);
     va_end(args);
     return n;
 }
@@ -203,7 +317,7 @@ int __wrap_fprintf(FILE* f, const char* format, ...)
 int __wrap_fflush(FILE* f)
 {
     if (f && countStream("fflush", f) == FAIL) {
-        markError(f);
+        loseUnwritten(f);
         errno = ENOSPC;
         return EOF;
     }
@@ -219,6 +333,26 @@ char* __wrap_fgets(char* s, int n, FILE* f)
     return __real_fgets(s, n, f);
 }
 
+int __wrap_getc(FILE* f)
+{
+    if (countStream("getc", f) == FAIL) {
+        markError(f);
+        errno = EIO;
+        return EOF;
+    }
+    return __real_getc(f);
+}
+
+int __wrap_fgetc(FILE* f)
+{
+    if (countStream("fgetc", f) == FAIL) {
+        markError(f);
+        errno = EIO;
+        return EOF;
+    }
+    return __real_fgetc(f);
+}
+
 int __wrap_fseeko(FILE* f, off_t offset, int whence)
 {
     if (countStream("fseeko", f) == FAIL) return failWith(EIO);
@@ -229,6 +363,30 @@ int __wrap_rename(const char* from, const char* to)
 {
     if (count("rename") == FAIL) return failWith(EIO);
     return __real_rename(from, to);
+}
+
+int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    if (count("renameat") == FAIL) return failWith(EIO);
+    return __real_renameat(fromDir, from, toDir, to);
+}
+
+int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
+{
+    if (count("renameat2") == FAIL) return failWith(EIO);
+    return __real_renameat2(fromDir, from, toDir, to, flags);
+}
+
+int __wrap_link(const char* from, const char* to)
+{
+    if (count("link") == FAIL) return failWith(EIO);
+    return __real_link(from, to);
+}
+
+int __wrap_linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    if (count("linkat") == FAIL) return failWith(EIO);
+    return __real_linkat(fromDir, from, toDir, to, flags);
 }
 
 int __wrap_mkdir(const char* path, mode_t mode)
@@ -261,10 +419,40 @@ int __wrap_truncate(const char* path, off_t length)
     return __real_truncate(path, length);
 }
 
+int __wrap_ftruncate(int fd, off_t length)
+{
+    if (countDescriptor("ftruncate", fd) == FAIL) return failWith(EIO);
+    return __real_ftruncate(fd, length);
+}
+
 int __wrap_chmod(const char* path, mode_t mode)
 {
     if (count("chmod") == FAIL) return failWith(EIO);
     return __real_chmod(path, mode);
+}
+
+int __wrap_stat(const char* path, struct stat* st)
+{
+    if (count("stat") == FAIL) return failWith(EIO);
+    return __real_stat(path, st);
+}
+
+int __wrap_lstat(const char* path, struct stat* st)
+{
+    if (count("lstat") == FAIL) return failWith(EIO);
+    return __real_lstat(path, st);
+}
+
+int __wrap_stat64(const char* path, struct stat64* st)
+{
+    if (count("stat") == FAIL) return failWith(EIO);
+    return __real_stat64(path, st);
+}
+
+int __wrap_lstat64(const char* path, struct stat64* st)
+{
+    if (count("lstat") == FAIL) return failWith(EIO);
+    return __real_lstat64(path, st);
 }
 
 DIR* __wrap_opendir(const char* path)
@@ -276,10 +464,46 @@ DIR* __wrap_opendir(const char* path)
     return __real_opendir(path);
 }
 
+DIR* __wrap_fdopendir(int fd)
+{
+    if (countDescriptor("fdopendir", fd) == FAIL) {
+        errno = EIO;
+        return nullptr;
+    }
+    return __real_fdopendir(fd);
+}
+
+// A failed listing ends early with errno set, which a reader must tell from
+// the end of the folder.
+struct dirent* __wrap_readdir(DIR* d)
+{
+    if (count("readdir") == FAIL) {
+        errno = EIO;
+        return nullptr;
+    }
+    return __real_readdir(d);
+}
+
+struct dirent64* __wrap_readdir64(DIR* d)
+{
+    if (count("readdir") == FAIL) {
+        errno = EIO;
+        return nullptr;
+    }
+    return __real_readdir64(d);
+}
+
+// The mode is there only when the flags ask to create; O_TMPFILE holds
+// O_DIRECTORY's bit, so only all of its bits mean a temporary file.
+static bool createsFile(int flags)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 int __wrap_open(const char* path, int flags, ...)
 {
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
+    if (createsFile(flags)) {
         va_list args;
         va_start(args, flags);
         mode = (mode_t)va_arg(args, int);
@@ -289,18 +513,62 @@ int __wrap_open(const char* path, int flags, ...)
     return __real_open(path, flags, mode);
 }
 
+int __wrap_openat(int dir, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (createsFile(flags)) {
+        va_list args;
+        va_start(args, flags);
+        mode = (mode_t)va_arg(args, int);
+        va_end(args);
+    }
+    if (count("openat") == FAIL) return failWith(EIO);
+    return __real_openat(dir, path, flags, mode);
+}
+
+// The descriptor is gone even when the close fails, as on Linux.
+int __wrap_close(int fd)
+{
+    if (countDescriptor("close", fd) == FAIL) {
+        __real_close(fd);
+        return failWith(EIO);
+    }
+    return __real_close(fd);
+}
+
+int __wrap_fsync(int fd)
+{
+    if (countDescriptor("fsync", fd) == FAIL) return failWith(EIO);
+    return __real_fsync(fd);
+}
+
+int __wrap_fdatasync(int fd)
+{
+    if (countDescriptor("fdatasync", fd) == FAIL) return failWith(EIO);
+    return __real_fdatasync(fd);
+}
+
 }  // extern "C"
 
-void ioFaultArm(long n, IoFaultKind kind)
+void ioFaultArm(long n, const IoFaultPlan& plan)
 {
     Shared* s = shared();
     s->armedAt = 0;
     s->calls = 0;
     s->fired = false;
     s->call[0] = 0;
-    s->kind = kind;
+    snprintf(s->failFirst, sizeof s->failFirst, "%s", plan.failFirst ? plan.failFirst : "");
+    s->failedFirst = false;
+    s->kind = plan.kind;
     s->armedIn = getpid();
     s->armedAt = n;
+}
+
+void ioFaultArm(long n, IoFaultKind kind)
+{
+    IoFaultPlan plan;
+    plan.kind = kind;
+    ioFaultArm(n, plan);
 }
 
 void ioFaultDisarm()
@@ -323,12 +591,14 @@ std::string ioFaultCallName()
     return shared()->fired.load() ? std::string(shared()->call) : std::string();
 }
 
+// The harness's own looks at /proc go to the C library directly: they are
+// never a call of the code under test.
 int ioFaultOpenDescriptors()
 {
     DIR* dir = __real_opendir("/proc/self/fd");
     if (!dir) return -1;
     int n = 0;
-    while (struct dirent* e = readdir(dir))
+    while (struct dirent* e = __real_readdir(dir))
         if (e->d_name[0] != '.') n++;
     closedir(dir);
     return n - 1;   // the listing's own
@@ -340,7 +610,7 @@ std::map<int, std::string> ioFaultDescriptors()
     DIR* dir = __real_opendir("/proc/self/fd");
     if (!dir) return out;
     const int own = dirfd(dir);
-    while (struct dirent* e = readdir(dir)) {
+    while (struct dirent* e = __real_readdir(dir)) {
         if (e->d_name[0] == '.' || atoi(e->d_name) == own) continue;
         char link[64], target[512];
         snprintf(link, sizeof link, "/proc/self/fd/%d", atoi(e->d_name));
@@ -365,7 +635,7 @@ void childEnds(int status, void*)
 
 }  // namespace
 
-IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>& op)
+IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<int()>& op)
 {
     Shared* s = shared();
     s->returned = false;
@@ -373,17 +643,19 @@ IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>&
     s->result = 0;
     s->leaked = 0;
     s->status = -1;
-    ioFaultArm(n, kind);
+    ioFaultArm(n, plan);
     ioFaultDisarm();
     fflush(stdout);
     fflush(stderr);
     const pid_t child = fork();
     IoFaultRun run;
+    run.n = n;
+    run.plan = plan;
     if (child < 0) return run;
     if (child == 0) {
         on_exit(childEnds, nullptr);
         const int before = ioFaultOpenDescriptors();
-        ioFaultArm(n, kind);
+        ioFaultArm(n, plan);
         const int result = op();
         ioFaultDisarm();
         s->leaked = ioFaultOpenDescriptors() - before;
@@ -407,11 +679,51 @@ IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>&
     return run;
 }
 
+IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>& op)
+{
+    IoFaultPlan plan;
+    plan.kind = kind;
+    return ioFaultRunChild(n, plan, op);
+}
+
+IoFaultRun ioFaultRunClean(const std::function<int()>& op)
+{
+    return ioFaultRunChild(IO_FAULT_NEVER, IO_FAULT_FAIL, op);
+}
+
 std::string ioFaultDescribe(long n, const IoFaultRun& run)
 {
-    std::string text = "fault at call " + std::to_string(n);
+    const IoFaultKind kind = run.plan.kind;
+    std::string text = kind == IO_FAULT_END ? "end" : kind == IO_FAULT_FAIL ? "fail" : "fail on";
+    if (run.plan.failFirst) text += std::string(" (first ") + run.plan.failFirst + " failed)";
+    text += " at call " + std::to_string(n);
     if (run.fired) text += " (" + run.call + ")";
     text += run.killed ? ", killed" : run.returned ? ", returned " + std::to_string(run.result)
                                                    : ", exited " + std::to_string(run.status);
     return text;
+}
+
+std::string ioFaultDescribe(const IoFaultRun& run)
+{
+    return ioFaultDescribe(run.n, run);
+}
+
+long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop)
+{
+    for (long n = 1; n <= loop.limit; n++) {
+        if (loop.reset) loop.reset();
+        const IoFaultRun run = ioFaultRunChild(n, plan, loop.op);
+        const bool right = loop.judge(run);
+        if (!run.fired) return n;
+        if (!right) return 0;
+    }
+    ADD_FAILURE() << "the operation never completed: still reaching call " << loop.limit;
+    return 0;
+}
+
+long ioFaultEveryCall(IoFaultKind kind, const IoFaultLoop& loop)
+{
+    IoFaultPlan plan;
+    plan.kind = kind;
+    return ioFaultEveryCall(plan, loop);
 }

@@ -1,11 +1,13 @@
 // File-call faults for tests: every test program is linked with its file
-// calls (fopen, fwrite, fclose, rename, mkdir, unlink, ...) routed through
-// counting wrappers. Armed, the wrappers count the calls made on files (the
-// standard streams are never counted) and at the n-th one either end the
-// process as a kill would, or fail that call (and, if asked, every later one)
-// as a full or broken disk would. Unarmed they pass every call through.
+// calls (fopen, fwrite, fclose, rename, mkdir, unlink, stat, readdir, ...)
+// routed through counting wrappers. Armed, the wrappers count the calls made
+// on files (the standard streams and the alert log of the test mode are never
+// counted) and at the n-th one either end the process as a kill would, or
+// fail that call (and, if asked, every later one) the way a disk does: a
+// failed write, flush or close loses what it had not yet written, a short
+// read stops short of the file's end. Unarmed they pass every call through.
 //
-// Tests loop n = 1, 2, ... over a whole operation run in a forked child until
+// Tests loop n = 1, 2, ... over a whole operation (ioFaultEveryCall) until
 // the operation ends before its n-th call, so every call is tried, not chosen
 // ones.
 #pragma once
@@ -20,8 +22,18 @@ enum IoFaultKind {
     IO_FAULT_FAIL_ON = 3,  // the n-th call and every later one fail
 };
 
+// What a loop arms each run with: the kind of fault at the n-th call, and
+// for an operation with a fallback (a rename that fails falls back to a
+// copy) the name of a call whose first use fails too, so that the fallback
+// itself meets the fault at every one of its calls.
+struct IoFaultPlan {
+    IoFaultKind kind = IO_FAULT_FAIL;
+    const char* failFirst = nullptr;   // "rename": the first rename fails as well
+};
+
 // Counts the file calls made from now on, 1 for the first.
 void ioFaultArm(long n, IoFaultKind kind);
+void ioFaultArm(long n, const IoFaultPlan& plan);
 // Stops counting and failing.
 void ioFaultDisarm();
 // The calls counted since ioFaultArm, and whether the n-th was reached.
@@ -35,8 +47,10 @@ std::string ioFaultCallName();
 int ioFaultOpenDescriptors();
 std::map<int, std::string> ioFaultDescriptors();
 
-// What one run of an operation in a forked child came to.
+// What one run of an operation under a fault came to.
 struct IoFaultRun {
+    long n = 0;               // the call the fault was armed at
+    IoFaultPlan plan;
     bool fired = false;       // the n-th call was reached
     bool killed = false;      // the child ended by SIGKILL (IO_FAULT_END)
     bool exited = false;      // the child ended by exit() (a fatal alert) or returned
@@ -48,11 +62,33 @@ struct IoFaultRun {
     std::string call;         // the call the fault met
 };
 
-// Runs op in a forked child armed with (n, kind) and waits for it. op's
+// The n that is never reached: a run without a fault.
+constexpr long IO_FAULT_NEVER = 0x7fffffffffffffffL;
+
+// Runs op in a forked child armed with (n, plan) and waits for it. op's
 // return value is passed back; a child ending in exit() (the programs' fatal
 // alerts end that way) is told apart from one that returned. The child never
 // runs the test program's own exit handlers.
 IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>& op);
+IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<int()>& op);
+// op once without a fault, in a child.
+IoFaultRun ioFaultRunClean(const std::function<int()>& op);
 
-// "fwrite #12" style text for messages about run n.
+// "fault at call 12 (fwrite), returned 0" style text for messages.
 std::string ioFaultDescribe(long n, const IoFaultRun& run);
+std::string ioFaultDescribe(const IoFaultRun& run);
+
+// The loop of every fault test. For n = 1, 2, ...: reset() (in this process),
+// op under the plan's fault at call n, then judge(run). It ends after the
+// first run that did not reach its n-th call (the operation completed before
+// it: the one sign that every call was tried), and returns that run's n; or
+// early, returning 0, when judge answers false (a wrong run: later ones
+// would only repeat it) or after limit runs (a test failure).
+struct IoFaultLoop {
+    std::function<void()> reset;                       // may be empty
+    std::function<int()> op;
+    std::function<bool(const IoFaultRun&)> judge;
+    long limit = 20000;
+};
+long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop);
+long ioFaultEveryCall(IoFaultKind kind, const IoFaultLoop& loop);
