@@ -69,7 +69,13 @@ void guessCrop() {
         return;
     }
     int crop[4];
-    if (abstractGuessCropFromWinFile(win, (int)W, (int)H, crop)) {
+    const bool guessed = abstractGuessCropFromWinFile(win, (int)W, (int)H, crop) != 0;
+    // A read that failed part way would pass for a file of fewer lines, and
+    // give another crop: the crop stays the whole screen, and that is said.
+    if (ferror(win)) {
+        pal_Alert(0, "Damaged Capture",
+                  "The window positions of the capture cannot be read; the crop is the whole screen.");
+    } else if (guessed) {
         printf(" SETTINGbb ");
         fflush(stdout);
         for (int k = 0; k < 4; k++) gCropSize[k] = crop[k];

@@ -45,14 +45,20 @@ void appendText(char* out, int size, const char* text)
 
 // Appends the entries under folder (prefix: their path inside the demo
 // folder), folders before what they hold; counts every entry in *listed.
-void listEntries(const char* folder, const char* prefix, int depth, char* out, int size, int* listed)
+// False when some of them could not be read: the list is not all there is.
+bool listEntries(const char* folder, const char* prefix, int depth, char* out, int size, int* listed)
 {
     DIR* dir = opendir(folder);
-    if (!dir) return;
+    if (!dir) return false;
+    bool whole = true;
     // One entry past the limit is enough to say there are more.
     while (*listed <= kListedMax) {
+        errno = 0;
         struct dirent* e = readdir(dir);
-        if (e == nullptr) break;
+        if (e == nullptr) {
+            whole = errno == 0;
+            break;
+        }
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         char rel[DEMO_PATH_BYTES], path[DEMO_PATH_BYTES];
         const int r = snprintf(rel, sizeof rel, "%s%s", prefix, e->d_name);
@@ -63,13 +69,17 @@ void listEntries(const char* folder, const char* prefix, int depth, char* out, i
             appendText(out, size, rel);
         }
         struct stat st;
-        if (depth < 8 && lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (depth >= 8) continue;
+        if (lstat(path, &st) != 0) {
+            whole = false;
+        } else if (S_ISDIR(st.st_mode)) {
             char inner[DEMO_PATH_BYTES];
             if (snprintf(inner, sizeof inner, "%s/", rel) < (int)sizeof inner)
-                listEntries(path, inner, depth + 1, out, size, listed);
+                whole = listEntries(path, inner, depth + 1, out, size, listed) && whole;
         }
     }
     closedir(dir);
+    return whole;
 }
 
 }  // namespace
@@ -113,7 +123,9 @@ int deleteCurrentDemo()
         return 0;
     sLeftIn[0] = 0;
     struct stat st;
-    if (lstat(folder, &st) != 0) return 1;
+    // Only a folder that is not there is deleted already: one that cannot
+    // be looked at is still the author's.
+    if (lstat(folder, &st) != 0) return errno == ENOENT ? 1 : 0;
     // A link in the folder's place goes in one unlink, never followed.
     if (!S_ISDIR(st.st_mode)) return libRemoveEntry(folder) == 1 ? 1 : 0;
 
@@ -155,9 +167,9 @@ void reportDemoLeft()
     snprintf(text, sizeof text, "'%.300s' could not be deleted completely. Still in its folder:",
              gCurrDemoName);
     int listed = 0;
-    listEntries(folder, "", 0, text, (int)sizeof text - 8, &listed);
-    if (listed == 0 && libPathExists(folder)) appendText(text, sizeof text, "\n(the empty folder)");
-    if (listed > kListedMax) appendText(text, sizeof text, "\n...");
+    const bool whole = listEntries(folder, "", 0, text, (int)sizeof text - 8, &listed);
+    if (whole && listed == 0 && libPathExists(folder)) appendText(text, sizeof text, "\n(the empty folder)");
+    if (!whole || listed > kListedMax) appendText(text, sizeof text, "\n...");
     pal_Alert(0, "Delete Failed", text);
     sLeftIn[0] = 0;
 }

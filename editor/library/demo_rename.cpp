@@ -56,9 +56,11 @@ int renameCurrentDemo(const char* newName)
     struct stat st;
     // The old folder must be a demo folder of its own: never a path built
     // from something that is not a demo name, never a link to elsewhere.
-    if (validateDemoNameString(oldName, 0) != 1 || !libDemoFolder(oldFolder, oldName) ||
-        lstat(oldFolder, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (validateDemoNameString(oldName, 0) != 1 || !libDemoFolder(oldFolder, oldName)) return 0;
+    if (lstat(oldFolder, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        pal_Alert(0, "Unknown Error", "Cannot rename the Demo");
         return 0;
+    }
     // rename() refuses a folder of the new name that holds anything, should
     // one have appeared since the check.
     if (!libDemoFolder(newFolder, newName) || rename(oldFolder, newFolder) != 0) {

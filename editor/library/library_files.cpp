@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,16 +145,18 @@ bool libIsLeftover(const char* name)
     return stagingFolder(folder, base);
 }
 
+// A path that cannot be looked at counts as there: every caller takes a
+// missing path for one that is gone or free, never to be kept.
 bool libPathExists(const char* path)
 {
     struct stat st;
-    return lstat(path, &st) == 0;
+    return lstat(path, &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 int libRemoveEntry(const char* path)
 {
     struct stat st;
-    if (lstat(path, &st) != 0) return 1;
+    if (lstat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 1 : -1;
     if (!S_ISDIR(st.st_mode)) return unlink(path) == 0 ? 1 : -1;
     int rc = pal_DeleteDirectory(path, 2);
     return rc == 1 ? 1 : (rc < 0 ? rc : -1);

@@ -307,24 +307,32 @@ TEST(IoFaults, TheFirstCallOfANameFailsBeforeTheNth) {
     };
     IoFaultPlan plan;
     plan.kind = IO_FAULT_FAIL;
-    plan.failFirst = "rename";
-    std::vector<std::string> calls;
-    const long end = ioFaultEveryCall(plan, {[&] {
-                                                 unlink(to.c_str());
-                                                 FILE* f = fopen(from.c_str(), "wb");
-                                                 fputs("0123456789", f);
-                                                 fclose(f);
-                                             },
-                                             move,
-                                             [&](const IoFaultRun& run) {
-                                                 EXPECT_NE(run.result, 1) << "the rename failed first";
-                                                 if (run.fired) calls.push_back(run.call);
-                                                 return true;
-                                             }});
-    EXPECT_EQ(end, 9);
-    EXPECT_EQ(calls, (std::vector<std::string>{"rename", "fopen", "fopen", "fread", "fwrite", "fclose", "fclose",
-                                               "unlink"}));
-    EXPECT_EQ(alertLogText().size(), 5u * 9) << "every run's note is in the log";
+    plan.alsoFail = "rename";
+    // In a child for every run, then in this process: the same calls fail.
+    for (bool here : {false, true}) {
+        SCOPED_TRACE(here ? "in this process" : "in a child");
+        const size_t logged = alertLogText().size();
+        std::vector<std::string> calls;
+        IoFaultLoop loop;
+        loop.reset = [&] {
+            unlink(to.c_str());
+            FILE* f = fopen(from.c_str(), "wb");
+            fputs("0123456789", f);
+            fclose(f);
+        };
+        loop.op = move;
+        loop.inProcess = here;
+        loop.judge = [&](const IoFaultRun& run) {
+            EXPECT_NE(run.result, 1) << "the rename failed first";
+            EXPECT_EQ(run.alsoFailedAt, 1);
+            if (run.fired) calls.push_back(run.call);
+            return true;
+        };
+        EXPECT_EQ(ioFaultEveryCall(plan, loop), 9);
+        EXPECT_EQ(calls, (std::vector<std::string>{"rename", "fopen", "fopen", "fread", "fwrite", "fclose", "fclose",
+                                                   "unlink"}));
+        EXPECT_EQ(alertLogText().size() - logged, 5u * 9) << "every run's note is in the log";
+    }
     alertLogStop();
 }
 

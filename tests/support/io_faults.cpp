@@ -73,9 +73,12 @@ struct Shared {
     std::atomic<long> calls;
     std::atomic<bool> fired;
     char call[32];
-    // The call whose first use fails as well ("" none), and whether it has.
-    char failFirst[32];
-    std::atomic<bool> failedFirst;
+    // The call of a name that fails as well ("" none): its name, which
+    // one of them, the ones met so far.
+    char alsoFail[32];
+    long alsoFailAt;
+    std::atomic<long> alsoSeen;
+    std::atomic<long> alsoFailedAt;
     // What a forked child reports back.
     bool returned;
     int result;
@@ -145,11 +148,8 @@ Verdict count(const char* name)
     if (n <= 0 || s->armedIn.load() != getpid()) return PASS;
     const long k = ++s->calls;
     const int kind = s->kind.load();
-    bool first = false;
-    if (s->failFirst[0] && !s->failedFirst.load() && strcmp(name, s->failFirst) == 0) {
-        s->failedFirst = true;
-        first = true;
-    }
+    const bool first = s->alsoFail[0] && strcmp(name, s->alsoFail) == 0 && ++s->alsoSeen == s->alsoFailAt;
+    if (first) s->alsoFailedAt = k;
     if (k < n) return first ? FAIL : PASS;
     if (k == n) {
         snprintf(s->call, sizeof s->call, "%s", name);
@@ -557,8 +557,10 @@ void ioFaultArm(long n, const IoFaultPlan& plan)
     s->calls = 0;
     s->fired = false;
     s->call[0] = 0;
-    snprintf(s->failFirst, sizeof s->failFirst, "%s", plan.failFirst ? plan.failFirst : "");
-    s->failedFirst = false;
+    snprintf(s->alsoFail, sizeof s->alsoFail, "%s", plan.alsoFail ? plan.alsoFail : "");
+    s->alsoFailAt = plan.alsoFailAt;
+    s->alsoSeen = 0;
+    s->alsoFailedAt = 0;
     s->kind = plan.kind;
     s->armedIn = getpid();
     s->armedAt = n;
@@ -670,6 +672,7 @@ IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<
     run.fired = s->fired.load();
     run.calls = s->calls.load();
     run.call = run.fired ? s->call : "";
+    run.alsoFailedAt = s->alsoFailedAt.load();
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     run.returned = s->returned;
     run.result = s->result;
@@ -686,6 +689,27 @@ IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>&
     return ioFaultRunChild(n, plan, op);
 }
 
+IoFaultRun ioFaultRunHere(long n, const IoFaultPlan& plan, const std::function<int()>& op)
+{
+    Shared* s = shared();
+    IoFaultRun run;
+    run.n = n;
+    run.plan = plan;
+    fflush(stdout);
+    fflush(stderr);
+    const int before = ioFaultOpenDescriptors();
+    ioFaultArm(n, plan);
+    run.result = op();
+    ioFaultDisarm();
+    run.leakedDescriptors = ioFaultOpenDescriptors() - before;
+    run.returned = true;
+    run.fired = s->fired.load();
+    run.calls = s->calls.load();
+    run.call = run.fired ? s->call : "";
+    run.alsoFailedAt = s->alsoFailedAt.load();
+    return run;
+}
+
 IoFaultRun ioFaultRunClean(const std::function<int()>& op)
 {
     return ioFaultRunChild(IO_FAULT_NEVER, IO_FAULT_FAIL, op);
@@ -695,7 +719,8 @@ std::string ioFaultDescribe(long n, const IoFaultRun& run)
 {
     const IoFaultKind kind = run.plan.kind;
     std::string text = kind == IO_FAULT_END ? "end" : kind == IO_FAULT_FAIL ? "fail" : "fail on";
-    if (run.plan.failFirst) text += std::string(" (first ") + run.plan.failFirst + " failed)";
+    if (run.plan.alsoFail)
+        text += " (" + std::string(run.plan.alsoFail) + " #" + std::to_string(run.plan.alsoFailAt) + " failed too)";
     text += " at call " + std::to_string(n);
     if (run.fired) text += " (" + run.call + ")";
     text += run.killed ? ", killed" : run.returned ? ", returned " + std::to_string(run.result)
@@ -710,9 +735,10 @@ std::string ioFaultDescribe(const IoFaultRun& run)
 
 long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop)
 {
-    for (long n = 1; n <= loop.limit; n++) {
+    const bool here = loop.inProcess && plan.kind != IO_FAULT_END;
+    for (long n = loop.from; n <= loop.limit; n++) {
         if (loop.reset) loop.reset();
-        const IoFaultRun run = ioFaultRunChild(n, plan, loop.op);
+        const IoFaultRun run = here ? ioFaultRunHere(n, plan, loop.op) : ioFaultRunChild(n, plan, loop.op);
         const bool right = loop.judge(run);
         if (!run.fired) return n;
         if (!right) return 0;
@@ -726,4 +752,21 @@ long ioFaultEveryCall(IoFaultKind kind, const IoFaultLoop& loop)
     IoFaultPlan plan;
     plan.kind = kind;
     return ioFaultEveryCall(plan, loop);
+}
+
+int ioFaultEveryFallback(IoFaultPlan plan, const char* name, const IoFaultLoop& loop)
+{
+    plan.alsoFail = name;
+    for (int k = 1;; k++) {
+        plan.alsoFailAt = k;
+        if (loop.reset) loop.reset();
+        const IoFaultRun alone = loop.inProcess && plan.kind != IO_FAULT_END
+                                     ? ioFaultRunHere(IO_FAULT_NEVER, plan, loop.op)
+                                     : ioFaultRunChild(IO_FAULT_NEVER, plan, loop.op);
+        if (alone.alsoFailedAt == 0) return k - 1;
+        if (!loop.judge(alone)) return 0;
+        IoFaultLoop later = loop;
+        later.from = alone.alsoFailedAt + 1;
+        if (ioFaultEveryCall(plan, later) == 0) return 0;
+    }
 }

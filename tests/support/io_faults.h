@@ -24,11 +24,12 @@ enum IoFaultKind {
 
 // What a loop arms each run with: the kind of fault at the n-th call, and
 // for an operation with a fallback (a rename that fails falls back to a
-// copy) the name of a call whose first use fails too, so that the fallback
-// itself meets the fault at every one of its calls.
+// copy) a call of a name that fails too, so that the fallback itself meets
+// the fault at every one of its calls.
 struct IoFaultPlan {
     IoFaultKind kind = IO_FAULT_FAIL;
-    const char* failFirst = nullptr;   // "rename": the first rename fails as well
+    const char* alsoFail = nullptr;   // "rename": a rename fails as well...
+    int alsoFailAt = 1;               // ...the first (or the second, ...) one
 };
 
 // Counts the file calls made from now on, 1 for the first.
@@ -60,6 +61,7 @@ struct IoFaultRun {
     long calls = 0;           // file calls counted
     int leakedDescriptors = 0;  // descriptors open after the operation returned, beyond before
     std::string call;         // the call the fault met
+    long alsoFailedAt = 0;    // the number of the plan's call of a name that failed; 0 not reached
 };
 
 // The n that is never reached: a run without a fault.
@@ -71,6 +73,9 @@ constexpr long IO_FAULT_NEVER = 0x7fffffffffffffffL;
 // runs the test program's own exit handlers.
 IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>& op);
 IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<int()>& op);
+// op armed with (n, plan) in this process; for an operation that never ends
+// the program, and never with IO_FAULT_END.
+IoFaultRun ioFaultRunHere(long n, const IoFaultPlan& plan, const std::function<int()>& op);
 // op once without a fault, in a child.
 IoFaultRun ioFaultRunClean(const std::function<int()>& op);
 
@@ -88,7 +93,18 @@ struct IoFaultLoop {
     std::function<void()> reset;                       // may be empty
     std::function<int()> op;
     std::function<bool(const IoFaultRun&)> judge;
+    long from = 1;                                     // the first n
+    // The operation never ends the program and reset() puts back all it
+    // changes: a failing call is run in this process, with no fork. An
+    // end (IO_FAULT_END) always runs in a child.
+    bool inProcess = false;
     long limit = 20000;
 };
 long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop);
 long ioFaultEveryCall(IoFaultKind kind, const IoFaultLoop& loop);
+
+// For an operation with a fallback: each call of the name that it makes (its
+// first, its second, ...) fails, and then in turn every later call as well,
+// under the plan's kind. Returns how many calls of the name there were; 0
+// when a loop stopped at a wrong run.
+int ioFaultEveryFallback(IoFaultPlan plan, const char* name, const IoFaultLoop& loop);

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -266,17 +265,20 @@ Bytes packageIn(const Kind& k, const std::string& home)
     return b;
 }
 
-TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
+// One test for each output, so that they can run side by side.
+class UnwrapEveryFault : public UnwrapFaults, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(UnwrapEveryFault, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
 {
-    const Bytes mac = wrapped(true), windows = wrapped(false);
-    for (const Kind& k : kKinds) {
+    const Kind& k = kKinds[GetParam()];
+    const Bytes program = wrapped(k.macPayload);
+    {
         SCOPED_TRACE(k.what);
-        const Bytes& program = k.macPayload ? mac : windows;
         // The whole work once without a fault: what a finished run leaves.
         std::string exe = prepare(k, program);
         const Tree before = withoutWorkingNames(snapshot(home), k.output);
-        IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, [&] { return runWorker(k, exe); });
-        ASSERT_TRUE(clean.returned && clean.result == 1) << ioFaultDescribe(0, clean) << " " << sSeen->alert;
+        IoFaultRun clean = ioFaultRunClean([&] { return runWorker(k, exe); });
+        ASSERT_TRUE(clean.returned && clean.result == 1) << ioFaultDescribe(clean) << " " << sSeen->alert;
         EXPECT_EQ(clean.leakedDescriptors, 0);
         const Tree done = snapshot(home);
         ASSERT_TRUE(packageIn(k, home) == package);
@@ -287,51 +289,59 @@ TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
             }
         ASSERT_EQ(done.count(std::string(k.output) + ".tmp"), 0u);
 
-        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-            long n = 1;
-            for (;; n++) {
-                exe = prepare(k, program);
-                IoFaultRun run = ioFaultRunChild(n, fault, [&] { return runWorker(k, exe); });
-                const std::string at = std::string(fault == IO_FAULT_FAIL ? "FAIL " : "FAIL_ON ") +
-                                       ioFaultDescribe(n, run) + " [" + sSeen->alert + "]";
-                const Tree now = snapshot(home);
-                const std::string exeName = exe.substr(home.size());
-                if (now.count(exeName) == 0 || now.at(exeName) != before.at(exeName)) keptExe.clear();
-                if (!run.fired) {
-                    ASSERT_TRUE(run.returned && run.result == 1) << at;
-                    EXPECT_EQ(difference(now, done), "") << at;
-                    break;
-                }
-                if (run.returned) {
-                    // A failure the work may shrug off (closing what it only
-                    // read, a read that comes up short and is tried again,
-                    // removing the earlier output once the new one is in
-                    // place): then the output is whole. A write that failed
-                    // never counts as done.
-                    EXPECT_FALSE(isWritingCall(run.call)) << at << ": a failed write said finished";
-                    EXPECT_EQ(run.result, 1) << at << ": returned without finishing";
-                    EXPECT_EQ(run.leakedDescriptors, 0) << at;
-                    EXPECT_EQ(difference(withoutWorkingNames(now, k.output), withoutWorkingNames(done, k.output)),
-                              "")
-                        << at << ": said finished";
-                    continue;
-                }
-                ASSERT_TRUE(run.exited && run.status == 0) << at;
-                EXPECT_NE(sSeen->alert[0], 0) << at << ": ended without an alert";
-                EXPECT_EQ(sSeen->openBeyondStart, 0) << at;
-                std::string lost = difference(withoutWorkingNames(now, k.output), before);
-                // With every later call failing, putting an earlier output
-                // back from where it was set aside may fail too: it must be
-                // there whole.
-                if (fault == IO_FAULT_FAIL_ON && difference(asideRestored(now, k.output), before).empty())
-                    lost.clear();
-                EXPECT_EQ(lost, "") << at;
+        IoFaultLoop loop;
+        loop.reset = [&] { exe = prepare(k, program); };
+        loop.op = [&] { return runWorker(k, exe); };
+        loop.judge = [&](const IoFaultRun& run) {
+            const std::string at = ioFaultDescribe(run) + " [" + sSeen->alert + "]";
+            const Tree now = snapshot(home);
+            const std::string exeName = exe.substr(home.size());
+            if (now.count(exeName) == 0 || now.at(exeName) != before.at(exeName)) keptExe.clear();
+            if (!run.fired) {
+                EXPECT_TRUE(run.returned && run.result == 1) << at;
+                EXPECT_EQ(difference(now, done), "") << at;
+                return !HasFailure();
             }
+            if (run.returned) {
+                // A failure the work may shrug off (closing what it only
+                // read, a read that comes up short and is tried again,
+                // removing the earlier output once the new one is in
+                // place): then the output is whole. A write that failed
+                // never counts as done.
+                EXPECT_FALSE(isWritingCall(run.call)) << at << ": a failed write said finished";
+                EXPECT_EQ(run.result, 1) << at << ": returned without finishing";
+                EXPECT_EQ(run.leakedDescriptors, 0) << at;
+                EXPECT_EQ(difference(withoutWorkingNames(now, k.output), withoutWorkingNames(done, k.output)), "")
+                    << at << ": said finished";
+                return !HasFailure();
+            }
+            EXPECT_TRUE(run.exited && run.status == 0) << at;
+            EXPECT_NE(sSeen->alert[0], 0) << at << ": ended without an alert";
+            EXPECT_EQ(sSeen->openBeyondStart, 0) << at;
+            std::string lost = difference(withoutWorkingNames(now, k.output), before);
+            // With every later call failing, putting an earlier output
+            // back from where it was set aside may fail too: it must be
+            // there whole.
+            if (run.plan.kind == IO_FAULT_FAIL_ON && difference(asideRestored(now, k.output), before).empty())
+                lost.clear();
+            EXPECT_EQ(lost, "") << at;
+            return !HasFailure();
+        };
+        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
             // The loop met calls of every part of the work, not only the first.
-            EXPECT_GT(n, 40) << (fault == IO_FAULT_FAIL ? "FAIL" : "FAIL_ON");
+            EXPECT_GT(ioFaultEveryCall(fault, loop), 40) << (fault == IO_FAULT_FAIL ? "FAIL" : "FAIL_ON");
+            if (HasFailure()) return;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwrapEveryFault, ::testing::Range((size_t)0, sizeof kKinds / sizeof kKinds[0]),
+                         [](const auto& info) {
+                             std::string name = kKinds[info.param].what;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 TEST_F(UnwrapFaults, PieceShorterThanItsTableIsRefusedBeforeAnyOutput)
 {
@@ -350,8 +360,8 @@ TEST_F(UnwrapFaults, PieceShorterThanItsTableIsRefusedBeforeAnyOutput)
             keptExe.clear();
             const std::string exe = prepare(k, cut);
             const Tree before = snapshot(home);
-            IoFaultRun run = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, [&] { return runWorker(k, exe); });
-            ASSERT_TRUE(run.exited && !run.returned) << ioFaultDescribe(0, run);
+            IoFaultRun run = ioFaultRunClean([&] { return runWorker(k, exe); });
+            ASSERT_TRUE(run.exited && !run.returned) << ioFaultDescribe(run);
             EXPECT_STREQ(sSeen->alert, "Bad File Format\tUnwrap Error 007t");
             EXPECT_EQ(difference(snapshot(home), before), "");
         }
@@ -377,23 +387,25 @@ TEST(UnwrapWriters, EachFailedFileCallIsAnswered)
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.what);
-        long n = 1;
-        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
-            for (n = 1;; n++) {
-                pkgTestWrite(path, w.before);
-                IoFaultRun run = ioFaultRunChild(n, fault, [&] { return w.write(path.c_str()); });
-                ASSERT_TRUE(run.returned) << ioFaultDescribe(n, run);
-                EXPECT_EQ(run.leakedDescriptors, 0) << ioFaultDescribe(n, run);
-                if (!run.fired) {
-                    EXPECT_EQ(run.result, 0);
-                    if (!w.after.empty()) {
-                        EXPECT_TRUE(pkgTestRead(path) == w.after);
-                    }
-                    break;
+        IoFaultLoop loop;
+        loop.reset = [&] { pkgTestWrite(path, w.before); };
+        loop.op = [&] { return w.write(path.c_str()); };
+        // It only answers: no fork for a failing call.
+        loop.inProcess = true;
+        loop.judge = [&](const IoFaultRun& run) {
+            EXPECT_TRUE(run.returned) << ioFaultDescribe(run);
+            EXPECT_EQ(run.leakedDescriptors, 0) << ioFaultDescribe(run);
+            if (!run.fired) {
+                EXPECT_EQ(run.result, 0);
+                if (!w.after.empty()) {
+                    EXPECT_TRUE(pkgTestRead(path) == w.after);
                 }
-                EXPECT_EQ(run.result, -1) << ioFaultDescribe(n, run);
+            } else {
+                EXPECT_EQ(run.result, -1) << ioFaultDescribe(run);
             }
-        EXPECT_GT(n, 2);
+            return true;
+        };
+        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) EXPECT_GT(ioFaultEveryCall(fault, loop), 2);
     }
 }
 

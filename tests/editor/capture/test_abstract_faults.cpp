@@ -23,10 +23,6 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-std::string kindName(IoFaultKind kind) {
-    return kind == IO_FAULT_FAIL ? " (fail)" : kind == IO_FAULT_FAIL_ON ? " (fail on)" : " (end)";
-}
-
 class AbstractFaults : public AbstractTest {
 protected:
     std::string vtraRec, vtraWin, oldRec, oldWin, newRec, newWin;
@@ -59,38 +55,39 @@ protected:
 };
 
 TEST_F(AbstractFaults, APendingPairIsCopiedWholeOrNotAtAll) {
-    auto op = [] { return checkPendingAbstraction(); };
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 200) << "the copy never completes";
-            restart();
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
-            const std::string rec = readAll(recPath), win = readAll(winPath);
-            EXPECT_TRUE(readAll(vtraRec) == newRec && readAll(vtraWin) == newWin) << at;
-            if (!r.fired || (r.returned && r.result == 1)) {
-                EXPECT_TRUE(r.returned && r.result == 1) << at;
-                EXPECT_TRUE(rec == newRec && win == newWin) << at << ": answered 1 with a copy not whole";
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-                if (!r.fired) break;
-                continue;
-            }
-            if (kind == IO_FAULT_END) {
-                EXPECT_TRUE(r.killed) << at;
-            } else {
-                EXPECT_TRUE(r.returned && r.result == -1) << at;
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-                if (kind == IO_FAULT_FAIL) {
-                    EXPECT_EQ(readAll(recPath + ".tmp"), "<missing>") << at;
-                    EXPECT_EQ(readAll(winPath + ".tmp"), "<missing>") << at;
-                }
-            }
-            // Each file is the whole copy or the earlier capture's, never
-            // a part, and never gone.
-            EXPECT_TRUE(rec == oldRec || rec == newRec) << at << ": recording of " << rec.size() << " bytes";
-            EXPECT_TRUE(win == oldWin || win == newWin) << at << ": window file of " << win.size() << " bytes";
+    IoFaultLoop loop;
+    loop.reset = [&] { restart(); };
+    loop.op = [] { return checkPendingAbstraction(); };
+    // It only answers: no fork for a failing call.
+    loop.inProcess = true;
+    loop.limit = 200;
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        const std::string rec = readAll(recPath), win = readAll(winPath);
+        EXPECT_TRUE(readAll(vtraRec) == newRec && readAll(vtraWin) == newWin) << at;
+        if (!r.fired || (r.returned && r.result == 1)) {
+            EXPECT_TRUE(r.returned && r.result == 1) << at;
+            EXPECT_TRUE(rec == newRec && win == newWin) << at << ": answered 1 with a copy not whole";
+            EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            return !HasFailure();
         }
-    }
+        if (r.plan.kind == IO_FAULT_END) {
+            EXPECT_TRUE(r.killed) << at;
+        } else {
+            EXPECT_TRUE(r.returned && r.result == -1) << at;
+            EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            if (r.plan.kind == IO_FAULT_FAIL) {
+                EXPECT_EQ(readAll(recPath + ".tmp"), "<missing>") << at;
+                EXPECT_EQ(readAll(winPath + ".tmp"), "<missing>") << at;
+            }
+        }
+        // Each file is the whole copy or the earlier capture's, never
+        // a part, and never gone.
+        EXPECT_TRUE(rec == oldRec || rec == newRec) << at << ": recording of " << rec.size() << " bytes";
+        EXPECT_TRUE(win == oldWin || win == newWin) << at << ": window file of " << win.size() << " bytes";
+        return !HasFailure();
+    };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) ioFaultEveryCall(kind, loop);
 }
 
 TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
@@ -106,7 +103,7 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
         if (gAbstractLoadResult.load() != ABSTRACT_LOAD_OK) return 2;
         return gFrameCount == cleanFrames && memcmp(gCropSize, cleanCrop, sizeof cleanCrop) == 0 ? 1 : 0;
     };
-    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, [&] {
+    IoFaultRun clean = ioFaultRunClean([&] {
         gFrameSize[0] = -1;
         getCropBestGuessAndLoadFramesToMem();
         return gAbstractLoadResult.load() == ABSTRACT_LOAD_OK ? gFrameCount * 100000 + gCropSize[2] * 100 + gCropSize[3]
@@ -124,32 +121,31 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
     ASSERT_EQ(cleanFrames, 4);
     ASSERT_EQ(cleanCrop[2], 55) << "the crop comes from the window lines";
 
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 200) << "the loading never completes";
-            alertLogStop();
-            alertLogStart();
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
-            EXPECT_TRUE(readAll(recPath) == newRec && readAll(winPath) == newWin) << at;
-            if (!r.fired) {
-                EXPECT_TRUE(r.returned && r.result == 1) << at;
-                break;
-            }
-            if (!r.returned) {
-                // The recording did not open: a fatal alert.
-                EXPECT_TRUE(r.exited && r.status == 0) << at;
-                if (kind == IO_FAULT_FAIL) {
-                    EXPECT_NE(alertLogText(), "") << at;
-                }
-                continue;
-            }
+    IoFaultLoop loop;
+    loop.reset = [] {
+        alertLogStop();
+        alertLogStart();
+    };
+    loop.op = op;
+    loop.limit = 200;
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        EXPECT_TRUE(readAll(recPath) == newRec && readAll(winPath) == newWin) << at;
+        if (!r.fired) {
+            EXPECT_TRUE(r.returned && r.result == 1) << at;
+        } else if (!r.returned) {
+            // The recording did not open: a fatal alert.
+            EXPECT_TRUE(r.exited && r.status == 0) << at;
+            EXPECT_NE(alertLogText(), "") << at;
+        } else {
             EXPECT_EQ(r.leakedDescriptors, 0) << at;
             if (r.result == 0) {
-                EXPECT_TRUE(kind == IO_FAULT_FAIL && alertLogText() != "") << at << ": a different demo, unsaid";
+                EXPECT_NE(alertLogText(), "") << at << ": a different demo, unsaid";
             }
         }
-    }
+        return !HasFailure();
+    };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(kind, loop);
 }
 
 // The loading and the background abstraction of a capture cut short in a
@@ -169,24 +165,24 @@ TEST_F(AbstractFaults, TheAbstractionOfACutCaptureLeavesNoFileOpen) {
         completeAbstractionBackground();
         return gAbstractLoadResult.load();
     };
-    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+    IoFaultRun clean = ioFaultRunClean(op);
     ASSERT_TRUE(clean.returned);
     EXPECT_EQ(clean.result, REC_ERR_TRUNC_PIXELS);
     EXPECT_EQ(clean.leakedDescriptors, 0);
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 500) << "the abstraction never completes";
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
-            EXPECT_TRUE(readAll(recPath) == cut) << at;
-            if (r.returned) {
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            } else {
-                EXPECT_TRUE(r.exited && r.status == 0) << at;
-            }
-            if (!r.fired) break;
+    IoFaultLoop loop;
+    loop.op = op;
+    loop.limit = 500;
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        EXPECT_TRUE(readAll(recPath) == cut) << at;
+        if (r.returned) {
+            EXPECT_EQ(r.leakedDescriptors, 0) << at;
+        } else {
+            EXPECT_TRUE(r.exited && r.status == 0) << at;
         }
-    }
+        return !HasFailure();
+    };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(kind, loop);
 }
 
 }  // namespace

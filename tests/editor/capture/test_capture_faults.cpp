@@ -116,7 +116,7 @@ TEST_F(CaptureFaults, EveryFailedCallEndsInAnAlertAndLeavesWholeRecordsOfThisCap
 
         // The files the run makes when nothing fails.
         restart();
-        IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+        IoFaultRun clean = ioFaultRunClean(op);
         ASSERT_TRUE(clean.returned && !clean.fired);
         bool exists;
         const Bytes wholeRec = readOrEmpty(dmr, &exists);
@@ -127,52 +127,54 @@ TEST_F(CaptureFaults, EveryFailedCallEndsInAnAlertAndLeavesWholeRecordsOfThisCap
         ASSERT_GE(winEnds.size() - 1, (size_t)(c.fresh ? 2 : 4)) << "window lines enough";
         EXPECT_EQ(alertLogText(), "");
 
-        for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
-            for (long n = 1;; n++) {
-                ASSERT_LT(n, 400) << "the run never completes";
-                restart();
-                IoFaultRun r = ioFaultRunChild(n, kind, op);
-                const std::string at = ioFaultDescribe(n, r) + (kind == IO_FAULT_FAIL      ? " (fail)"
-                                                                : kind == IO_FAULT_FAIL_ON ? " (fail on)"
-                                                                                           : " (end)");
-                bool recThere, winThere;
-                const Bytes gotRec = readOrEmpty(dmr, &recThere);
-                const Bytes gotWin = readOrEmpty(dmw, &winThere);
-                EXPECT_TRUE(recgenReadFile(keep) == other.bytes) << at;
-                if (!r.fired) {
-                    EXPECT_TRUE(r.returned) << at;
-                    EXPECT_TRUE(gotRec == wholeRec && gotWin == wholeWin) << at;
-                    break;
-                }
-                const bool completed = r.returned && gotRec == wholeRec && gotWin == wholeWin;
-                if (r.returned) {
-                    EXPECT_TRUE(completed) << at << ": returned without an alert, files not whole";
-                    EXPECT_EQ(r.leakedDescriptors, 0) << at;
-                } else if (kind == IO_FAULT_END) {
-                    EXPECT_TRUE(r.killed) << at;
-                } else {
-                    // A fatal alert; its own log line can be written only
-                    // while the calls work again.
-                    EXPECT_TRUE(r.exited && r.status == 0) << at;
-                    if (kind == IO_FAULT_FAIL) {
-                        EXPECT_EQ(alertLogText().rfind("Exiting...\tUnexpected RecErr", 0), 0u)
-                            << at << ": " << alertLogText();
-                    }
-                }
-                if (completed) continue;
-                // What an earlier capture left, as it was (its files are
-                // cleared first), or whole records and lines of this one.
-                const bool recKept = c.fresh && recThere && gotRec == startRec;
-                const bool winKept = c.fresh && winThere && gotWin == startWin;
-                EXPECT_TRUE(recKept || (c.fresh && !recThere) || wholePrefix(gotRec, wholeRec, recEnds, fromRec))
-                    << at << ": recording of " << gotRec.size() << " bytes";
-                EXPECT_TRUE(winKept || (c.fresh && !winThere) || wholePrefix(gotWin, wholeWin, winEnds, fromWin))
-                    << at << ": window file of " << gotWin.size() << " bytes";
-                if (recThere && !recKept && !gotRec.empty()) {
-                    EXPECT_FALSE(winKept) << at << ": an earlier capture's window lines with this one's records";
-                }
+        IoFaultLoop loop;
+        loop.reset = restart;
+        loop.op = op;
+        loop.limit = 400;
+        loop.judge = [&](const IoFaultRun& r) {
+            const IoFaultKind kind = r.plan.kind;
+            const std::string at = ioFaultDescribe(r);
+            bool recThere, winThere;
+            const Bytes gotRec = readOrEmpty(dmr, &recThere);
+            const Bytes gotWin = readOrEmpty(dmw, &winThere);
+            EXPECT_TRUE(recgenReadFile(keep) == other.bytes) << at;
+            if (!r.fired) {
+                EXPECT_TRUE(r.returned) << at;
+                EXPECT_TRUE(gotRec == wholeRec && gotWin == wholeWin) << at;
+                return !HasFailure();
             }
-        }
+            const bool completed = r.returned && gotRec == wholeRec && gotWin == wholeWin;
+            if (r.returned) {
+                EXPECT_TRUE(completed) << at << ": returned without an alert, files not whole";
+                EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            } else if (kind == IO_FAULT_END) {
+                EXPECT_TRUE(r.killed) << at;
+            } else {
+                // A fatal alert.
+                EXPECT_TRUE(r.exited && r.status == 0) << at;
+                EXPECT_EQ(alertLogText().rfind("Exiting...\tUnexpected RecErr", 0), 0u) << at << ": " << alertLogText();
+            }
+            if (completed) return !HasFailure();
+            // What an earlier capture left, as it was (its files are
+            // cleared first), or whole records and lines of this one. On a
+            // disk that has died the record that failed cannot be cut off
+            // again either: a part of it may follow the whole ones.
+            const bool recKept = c.fresh && recThere && gotRec == startRec;
+            const bool deadDisk = kind == IO_FAULT_FAIL_ON && gotRec.size() >= fromRec &&
+                                  gotRec.size() <= wholeRec.size() &&
+                                  std::equal(gotRec.begin(), gotRec.end(), wholeRec.begin());
+            const bool winKept = c.fresh && winThere && gotWin == startWin;
+            EXPECT_TRUE(recKept || (c.fresh && !recThere) || wholePrefix(gotRec, wholeRec, recEnds, fromRec) ||
+                        deadDisk)
+                << at << ": recording of " << gotRec.size() << " bytes";
+            EXPECT_TRUE(winKept || (c.fresh && !winThere) || wholePrefix(gotWin, wholeWin, winEnds, fromWin))
+                << at << ": window file of " << gotWin.size() << " bytes";
+            if (recThere && !recKept && !gotRec.empty()) {
+                EXPECT_FALSE(winKept) << at << ": an earlier capture's window lines with this one's records";
+            }
+            return !HasFailure();
+        };
+        for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) ioFaultEveryCall(kind, loop);
     }
 }
 

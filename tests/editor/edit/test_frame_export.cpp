@@ -182,7 +182,7 @@ TEST_F(FrameTools, EveryFailedCallOfAnExportIsReportedAndKeepsTheAuthorsFile)
         std::ofstream(png, std::ios::binary | std::ios::trunc).write((const char*)authors.data(), authors.size());
     };
     restart();
-    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+    IoFaultRun clean = ioFaultRunClean(op);
     ASSERT_TRUE(clean.returned && clean.result == 1);
     const Bytes whole = recgenReadFile(png);
     unsigned char* px = nullptr;
@@ -191,35 +191,34 @@ TEST_F(FrameTools, EveryFailedCallOfAnExportIsReportedAndKeepsTheAuthorsFile)
     EXPECT_TRUE(Bytes(px, px + (size_t)w * h * 4) == expectedRgba(2));
     free(px);
 
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 200) << "the export never completes";
-            restart();
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + (kind == IO_FAULT_FAIL      ? " (fail)"
-                                                            : kind == IO_FAULT_FAIL_ON ? " (fail on)"
-                                                                                       : " (end)");
-            const Bytes got = recgenReadFile(png);
-            EXPECT_TRUE(recgenReadFile(dmr) == rec.bytes) << at;
-            if (!r.fired) {
-                EXPECT_TRUE(r.returned && r.result == 1 && got == whole) << at;
-                break;
-            }
-            if (kind == IO_FAULT_END) {
-                EXPECT_TRUE(r.killed) << at;
-                EXPECT_TRUE(got == authors || got == whole) << at;
-                continue;
-            }
-            ASSERT_TRUE(r.returned) << at;
+    IoFaultLoop loop;
+    loop.reset = restart;
+    loop.op = op;
+    // It only answers: no fork for a failing call.
+    loop.inProcess = true;
+    loop.limit = 200;
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        const Bytes got = recgenReadFile(png);
+        EXPECT_TRUE(recgenReadFile(dmr) == rec.bytes) << at;
+        if (!r.fired) {
+            EXPECT_TRUE(r.returned && r.result == 1 && got == whole) << at;
+        } else if (r.plan.kind == IO_FAULT_END) {
+            EXPECT_TRUE(r.killed) << at;
+            EXPECT_TRUE(got == authors || got == whole) << at;
+        } else {
+            EXPECT_TRUE(r.returned) << at;
             EXPECT_EQ(r.leakedDescriptors, 0) << at;
             EXPECT_TRUE(r.result == 1 ? got == whole : r.result == 0 && got == authors) << at;
             // A picture cut short is never left, not even under another name
             // while the calls work.
-            if (kind == IO_FAULT_FAIL) {
+            if (r.plan.kind == IO_FAULT_FAIL) {
                 EXPECT_FALSE(std::filesystem::exists(png + ".part")) << at;
             }
         }
-    }
+        return !HasFailure();
+    };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) ioFaultEveryCall(kind, loop);
 }
 
 TEST_F(FrameTools, CrossHairsMarkTheRecordedPointerInsideTheCrop)

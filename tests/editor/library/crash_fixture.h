@@ -5,13 +5,16 @@
 // folder, every file's bytes) with the folder before the operation and the
 // folder after one run without faults. Anything else (a staging folder, an
 // empty folder, a stray mark, a temporary, a half-renamed demo, a demo of
-// the author's changed or gone) is a difference.
+// the author's changed or gone) is a difference. A failure the editor goes
+// on after is judged before that clean-up too: the folder as before with the
+// row's alert, as after, or holding only what the next start repairs with an
+// alert that says so.
 #pragma once
 
-#include <climits>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "editor/capture/name_demo.h"
 #include "editor/home/demo_list.h"
@@ -22,6 +25,7 @@
 #include "editor/screens.h"
 #include "engine/pkg/row_pool.h"
 #include "library_fixture.h"
+#include "support/alert_log.h"
 #include "support/io_faults.h"
 #include "support/screen_drive.h"
 
@@ -95,7 +99,35 @@ struct CrashRow {
     std::set<std::string> ignored;  // paths the operation may leave either way (tree keys)
     bool mustFinish = false;        // only the finished state is sound (the clean-up itself)
     std::function<void(const Tree& before, const Tree& done)> checkDone;  // the clean run's result
+    // Right after a failure that the editor goes on after, with the folder
+    // as before: the alerts that may say so (each "header\tbody" line, up to
+    // where a "*" ends it).
+    std::vector<std::string> refusals;
+    // A folder neither as before nor as after right after such a failure:
+    // "" when it holds only what the next start repairs and the alert said
+    // says so; otherwise what is wrong.
+    std::function<std::string(const Tree& now, const std::string& said)> repairable;
+    // Calls whose failure the operation meets with a fallback (a rename
+    // that fails falls back to a copy): each of them fails, then every
+    // later call as well.
+    std::vector<const char*> fallbacks;
+    // The start-up's own work says nothing: what it could not finish the
+    // next start finishes (judged after it, as every row).
+    bool quiet = false;
 };
+
+// Whether said is one line that matches one of the patterns ("*" at the end
+// of a pattern matches any rest of the line).
+inline bool saidOneOf(const std::string& said, const std::vector<std::string>& patterns)
+{
+    if (said.empty() || said.back() != '\n' || said.find('\n') != said.size() - 1) return false;
+    const std::string line = said.substr(0, said.size() - 1);
+    for (const std::string& p : patterns) {
+        if (!p.empty() && p.back() == '*' ? line.compare(0, p.size() - 1, p, 0, p.size() - 1) == 0 : line == p)
+            return true;
+    }
+    return false;
+}
 
 // Button centres on the 900 x 600 demo actions screen.
 constexpr int kActRename[2] = {660, 87};
@@ -140,8 +172,8 @@ protected:
         before = tree();
         listedBefore = listedDemos();
         row.prepare();
-        IoFaultRun run = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, row.op);
-        ASSERT_TRUE(run.returned) << ioFaultDescribe(0, run);
+        IoFaultRun run = ioFaultRunClean(row.op);
+        ASSERT_TRUE(run.returned) << ioFaultDescribe(run);
         ASSERT_EQ(run.result, row.success);
         ASSERT_EQ(run.leakedDescriptors, 0);
         done = tree();
@@ -157,52 +189,102 @@ protected:
     {
         references(row);
         if (HasFailure()) return;
-        for (long n = 1;; n++) {
+        IoFaultLoop loop;
+        loop.reset = [&] {
             restoreTree(dir, before);
             row.prepare();
-            IoFaultRun run = ioFaultRunChild(n, IO_FAULT_END, row.op);
+        };
+        loop.op = row.op;
+        loop.judge = [&](const IoFaultRun& run) {
+            const std::string what = ioFaultDescribe(run);
             if (!run.fired) {
-                EXPECT_TRUE(run.returned && run.result == row.success) << ioFaultDescribe(n, run);
-                EXPECT_TRUE(startUpAndCheck(row, ioFaultDescribe(n, run)));
-                break;
+                EXPECT_TRUE(run.returned && run.result == row.success) << what;
+                EXPECT_TRUE(startUpAndCheck(row, what));
+            } else {
+                EXPECT_TRUE(run.killed) << what;
+                startUpAndCheck(row, what);
             }
-            EXPECT_TRUE(run.killed) << ioFaultDescribe(n, run);
-            startUpAndCheck(row, ioFaultDescribe(n, run));
+            return !HasFailure();
+        };
+        ioFaultEveryCall(IO_FAULT_END, loop);
+        for (const char* call : row.fallbacks) {
             if (HasFailure()) return;
+            ioFaultEveryFallback({IO_FAULT_END}, call, loop);
         }
     }
 
-    // The n-th file call failed, or it and every later one: the operation
-    // says so (its alert, an error code, or a fatal alert that ends the
-    // program), or it did all its work; no descriptor stays open.
+    // Right after a failed run: what the editor goes on with, or what the
+    // program left as it ended on its fatal alert.
+    void judgeRightAfter(const CrashRow& row, const IoFaultRun& run, const std::string& said, const std::string& what)
+    {
+        if (!run.returned) {
+            EXPECT_TRUE(run.exited && run.status == 0) << what;
+            EXPECT_NE(said, "") << what << ": ended without an alert";
+            return;
+        }
+        EXPECT_EQ(run.leakedDescriptors, 0) << what;
+        const Tree now = tree();
+        const std::set<std::string> listed = listedDemos();
+        // A placed demo whose staging or capture mark could not be removed is
+        // done: the mark is the library's own, hidden, and the next start
+        // removes it.
+        Tree unmarked = now;
+        for (auto it = unmarked.begin(); it != unmarked.end();) {
+            const std::string& p = it->first;
+            const size_t slash = p.rfind('/');
+            const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+            const bool mark = (name == LIB_STAGING_MARK || name == LIB_CAPTURE_MARK) && !done.count(p) &&
+                              done.count(p.substr(0, slash + 1));
+            it = mark ? unmarked.erase(it) : std::next(it);
+        }
+        if (unmarked == done && listed == listedDone) {
+            EXPECT_EQ(said, "") << what << ": done, and said otherwise";
+        } else if (row.quiet) {
+            EXPECT_EQ(said, "") << what;
+        } else if (now == before && listed == listedBefore) {
+            EXPECT_TRUE(saidOneOf(said, row.refusals)) << what << ": as before, and said \"" << said << "\"";
+        } else {
+            const std::string wrong = row.repairable ? row.repairable(now, said) : "no state to repair";
+            EXPECT_EQ(wrong, "") << what << ": neither as before nor as after, and said \"" << said
+                                 << "\"\n  against before:" << treeDiff(now, before)
+                                 << "\n  against done:" << treeDiff(now, done);
+        }
+    }
+
+    // The n-th file call failed, or it and every later one: right after, the
+    // operation said so in its alert and left the folder as before, or it did
+    // all its work, or it left only what the next start repairs and said so,
+    // or it ended the program with its fatal alert; no descriptor stays open;
+    // after the next start the folder is as before or as after.
     void failEveryCall(const CrashRow& row)
     {
         references(row);
         if (HasFailure()) return;
-        // The alert header is cleared before the operation and read after it:
-        // under failing calls not even the alert log can be written.
-        auto op = [&row] {
-            gpal_AlertHeader[0] = 0;
-            const int result = row.op();
-            return result * 2 + (gpal_AlertHeader[0] != 0 ? 1 : 0);
+        size_t mark = 0;
+        IoFaultLoop loop;
+        loop.reset = [&] {
+            restoreTree(dir, before);
+            row.prepare();
+            mark = alertLogText().size();
+        };
+        loop.op = row.op;
+        loop.judge = [&](const IoFaultRun& run) {
+            const std::string what = ioFaultDescribe(run);
+            const std::string said = alertLogText().substr(mark);
+            if (!run.fired) {
+                EXPECT_TRUE(run.returned && run.result == row.success) << what;
+            }
+            judgeRightAfter(row, run, said, what);
+            startUpAndCheck(row, what);
+            return !HasFailure();
         };
         for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-            for (long n = 1;; n++) {
-                restoreTree(dir, before);
-                row.prepare();
-                IoFaultRun run = ioFaultRunChild(n, kind, op);
-                const std::string what =
-                    std::string(kind == IO_FAULT_FAIL ? "fail " : "fail on ") + ioFaultDescribe(n, run);
-                bool said = true;
-                if (run.returned) {
-                    EXPECT_EQ(run.leakedDescriptors, 0) << what;
-                    said = (run.result & 1) != 0 || (run.result >> 1) != row.success;
-                } else {
-                    EXPECT_TRUE(run.exited && run.status == 0) << what;
-                }
-                const bool finished = startUpAndCheck(row, what);
-                EXPECT_TRUE(finished || said) << what << ": not done, and nothing said";
-                if (!run.fired || HasFailure()) break;
+            ioFaultEveryCall(kind, loop);
+            for (const char* call : row.fallbacks) {
+                if (HasFailure()) return;
+                IoFaultPlan plan;
+                plan.kind = kind;
+                ioFaultEveryFallback(plan, call, loop);
             }
             if (HasFailure()) return;
         }
@@ -248,6 +330,8 @@ protected:
                 setField("DemoCopyEditBox", "Copy");
                 gEditorClickPt[0] = 0;
             };
+            // A name that cannot be looked at is refused as taken.
+            r.refusals = {"Demo Exists\tA Demo of the same name already exists"};
             r.op = [] {
                 pal_TestFailThreadStarts(1);  // the worker runs on the screen's thread
                 screenPress(kActCopy[0], kActCopy[1]);
@@ -275,6 +359,18 @@ protected:
                 EXPECT_TRUE(d.at("Demos/Moved/notes.txt") == b.at("Demos/Keep/notes.txt"));
                 EXPECT_EQ(listedDemos(), (std::set<std::string>{"Moved", "Other"}));
             };
+            // A name that cannot be looked at is refused as taken.
+            r.refusals = {"Unknown Error\tCannot rename the Demo", "Unknown Error\tCannot rename the Demo's files",
+                          "Demo Exists\tA Demo of the same name already exists"};
+            // The folder moved, its files not all renamed nor put back: the
+            // start-up names them after the folder.
+            r.repairable = [](const Tree& now, const std::string& said) -> std::string {
+                if (said != "Unknown Error\tCannot rename the Demo's files, nor put them back: the Demo is in the "
+                            "folder 'Moved' and its files are set right when Vantorile starts again\n")
+                    return "not the alert that names the folder";
+                if (!now.count("Demos/Moved/") || now.count("Demos/Keep/")) return "the folder is not under the new name";
+                return "";
+            };
         } else if (name == "Delete") {
             r.setup = [this] {
                 authorsDemo("Keep", 1);
@@ -289,6 +385,45 @@ protected:
             r.checkDone = [](const Tree&, const Tree& d) {
                 for (const auto& e : d) EXPECT_EQ(e.first.find("Keep"), std::string::npos) << e.first;
                 EXPECT_EQ(listedDemos(), std::set<std::string>{"Other"});
+            };
+            r.refusals = {"Delete Failed\t'Keep' could not be deleted completely. Still in its folder:*"};
+            // The folder moved to its delete name, part of it removed: the
+            // alert lists what is left there, which the start-up removes.
+            r.repairable = [](const Tree& now, const std::string& said) -> std::string {
+                const std::string head = "Delete Failed\t'Keep' could not be deleted completely. Still in its folder:";
+                if (said.compare(0, head.size(), head) != 0 || said.back() != '\n') return "not the delete's alert";
+                if (now.count("Demos/Keep/")) return "the demo is still under its name";
+                std::string moved;
+                std::set<std::string> left, listed;
+                for (const auto& e : now) {
+                    if (e.first.rfind("Demos/.del_", 0) != 0) continue;
+                    const size_t slash = e.first.find('/', 6);
+                    if (moved.empty()) moved = e.first.substr(0, slash + 1);
+                    if (e.first.compare(0, moved.size(), moved) != 0) return "two folders to delete";
+                    std::string rel = e.first.substr(moved.size());
+                    if (rel.empty()) continue;
+                    if (rel.back() == '/') rel.pop_back();
+                    left.insert(rel);
+                }
+                if (moved.empty()) return "no folder left to delete";
+                // Entries listed one a line ("\n" in the log); "..." ends a
+                // list that is not all there is.
+                std::string rest = said.substr(head.size(), said.size() - head.size() - 1);
+                bool more = false, empty = false;
+                for (size_t at = 0; at != std::string::npos && !rest.empty();) {
+                    const size_t next = rest.find("\\n", at + 2);
+                    const std::string item = rest.substr(at + 2, next == std::string::npos ? next : next - at - 2);
+                    if (item == "...") more = true;
+                    else if (item == "(the empty folder)") empty = true;
+                    else listed.insert(item);
+                    at = next;
+                }
+                if (empty && !left.empty()) return "the alert says the folder is empty";
+                if (!empty && !more && left.empty()) return "the alert does not say the folder is empty";
+                for (const std::string& item : listed)
+                    if (!left.count(item)) return "the alert lists " + item + ", which is not left";
+                if (!more && listed != left) return "the alert leaves out what is left";
+                return "";
             };
         } else if (name == "Paste") {
             r.setup = [this] {
@@ -311,6 +446,7 @@ protected:
                 return gPcropCombineProgress[0].load();
             };
             r.success = 99;
+            r.refusals = {"bad name\tcannot create 'Pasted'"};
             r.checkDone = [](const Tree&, const Tree&) {
                 EXPECT_EQ(listedDemos(), (std::set<std::string>{"Target", "Source", "Pasted"}));
                 ASSERT_TRUE(loadDemo("Pasted"));
@@ -348,9 +484,8 @@ protected:
             };
         } else if (name == "SaveDataFile") {
             r.setup = [this] { authorsDemo("Keep", 1); };
-            r.prepare = [] {};
+            r.prepare = [] { loadDemo("Keep"); };
             r.op = [] {
-                if (!loadDemo("Keep")) return -1;
                 gHeaderData[2] = 1;
                 demoStoreNewTextValue("a new note");
                 return syncFileAndMem(SFAM_SAVE);
@@ -380,6 +515,8 @@ protected:
                 EXPECT_FALSE(d.count("TempCapture.DMR") || d.count("TempCapture.DMW"));
                 EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Named"}));
             };
+            // A recording that cannot be moved in is copied.
+            r.fallbacks = {"rename"};
         } else if (name == "StartUpCleanUp") {
             r.setup = [this] { leftoversOfEveryKind(); };
             r.prepare = [] {};
@@ -388,6 +525,7 @@ protected:
                 return 1;
             };
             r.mustFinish = true;
+            r.quiet = true;
             r.checkDone = [this](const Tree& b, const Tree& d) { expectCleanedUp(b, d); };
         } else {
             ADD_FAILURE() << "no row " << name;

@@ -44,12 +44,12 @@ TEST_F(AuthorsStaging, IsNeverRemovedByAnOperationToItsName)
             const auto listed = listedDemos();
             r.prepare();
             const size_t mark = alertLogText().size();
-            IoFaultRun run = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, r.op);
+            IoFaultRun run = ioFaultRunClean(r.op);
             if (c.alert) {
-                EXPECT_TRUE(run.returned && run.result != r.success) << ioFaultDescribe(0, run);
+                EXPECT_TRUE(run.returned && run.result != r.success) << ioFaultDescribe(run);
                 EXPECT_EQ(alertLogText().substr(mark), c.alert);
             } else {
-                EXPECT_TRUE(run.exited && !run.returned) << ioFaultDescribe(0, run);
+                EXPECT_TRUE(run.exited && !run.returned) << ioFaultDescribe(run);
                 EXPECT_NE(alertLogText().substr(mark), "");
             }
             libRemoveLeftovers();

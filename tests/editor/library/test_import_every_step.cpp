@@ -82,7 +82,7 @@ protected:
                               tmp = demoFile("Imp", ".tmp"), next = demoFile("Imp", ".DMD.new");
             const Bytes oldRec = readBytes(dmr), oldDmd = readBytes(dmd);
             import.prepare();
-            ASSERT_TRUE(ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, import.op).returned);
+            ASSERT_TRUE(ioFaultRunClean(import.op).returned);
             const Bytes newRec = readBytes(dmr), newDmd = readBytes(dmd);
             ASSERT_TRUE(newRec != oldRec && newDmd != oldDmd);
             const Bytes half(newRec.begin(), newRec.begin() + newRec.size() / 2);
@@ -115,6 +115,7 @@ protected:
             return 1;
         };
         r.mustFinish = true;
+        r.quiet = true;
         r.checkDone = [this](const Tree&, const Tree& d) {
             for (const char* ext : {".tmp", ".DMD.new", ".DMD.new.tmp"})
                 EXPECT_FALSE(d.count(std::string("Demos/Imp/Imp") + ext)) << ext;

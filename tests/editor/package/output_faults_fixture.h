@@ -12,7 +12,6 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -342,8 +341,8 @@ protected:
         SCOPED_TRACE(k.name);
         seed(k);
         if (HasFatalFailure()) return;
-        const IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, k.run);
-        ASSERT_TRUE(clean.returned) << ioFaultDescribe(0, clean);
+        const IoFaultRun clean = ioFaultRunClean(k.run);
+        ASSERT_TRUE(clean.returned) << ioFaultDescribe(clean);
         ASSERT_EQ(clean.result, (int)DONE);
         ASSERT_EQ(clean.leakedDescriptors, 0);
         ASSERT_TRUE(pkgTestAlerts().empty());
@@ -362,22 +361,26 @@ protected:
             ASSERT_GT(stack->second.size(), (size_t)TOLVEX_STACK_CHUNK / 2 + 2);
         }
         for (const char* t : kTempPieces) EXPECT_FALSE(pkgTestExists(d.folder + t)) << t;
+        IoFaultLoop loop;
+        loop.reset = [&] { restore(); };
+        loop.op = k.run;
+        loop.limit = clean.calls + 5;
+        loop.judge = [&](const IoFaultRun& run) {
+            if (HasFatalFailure()) return false;
+            if (!run.fired) {
+                EXPECT_TRUE(run.returned && run.result == DONE) << ioFaultDescribe(run);
+                return true;
+            }
+            const int before = failuresSoFar();
+            check(k, run.n, run.plan.kind, run, ref);
+            if (failuresSoFar() == before) return true;
+            ADD_FAILURE() << k.name << ": stopped at " << ioFaultDescribe(run);
+            return false;
+        };
         for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-            for (long n = 1;; n++) {
-                restore();
-                if (HasFatalFailure()) return;
-                const IoFaultRun run = ioFaultRunChild(n, fault, k.run);
-                if (!run.fired) {
-                    EXPECT_EQ(n, clean.calls + 1);
-                    EXPECT_TRUE(run.returned && run.result == DONE);
-                    break;
-                }
-                const int before = failuresSoFar();
-                check(k, n, fault, run, ref);
-                if (failuresSoFar() != before || n > clean.calls + 5) {
-                    ADD_FAILURE() << k.name << ": stopped at " << ioFaultDescribe(n, run);
-                    break;
-                }
+            const long end = ioFaultEveryCall(fault, loop);
+            if (end != 0) {
+                EXPECT_EQ(end, clean.calls + 1);
             }
         }
         restore();

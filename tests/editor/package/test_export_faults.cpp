@@ -7,10 +7,10 @@ namespace {
 
 using namespace outfaults;
 
-TEST_F(OutputFaults, EveryFailingFileCallOfTheExportsIsSaidAndLeavesNoBrokenOutput)
+const std::vector<Kind>& exportKinds()
 {
-    const std::string pkg = kPackage;
-    const std::vector<Kind> kinds = {
+    static const std::string pkg = kPackage;
+    static const std::vector<Kind> kinds = {
         {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
         {"full simulation script", runFullSim, "", {"FullSimGen.txt"}, true, false},
         {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false},
@@ -19,7 +19,23 @@ TEST_F(OutputFaults, EveryFailingFileCallOfTheExportsIsSaidAndLeavesNoBrokenOutp
                                          "export/000002.png"},
          false, false},
     };
-    for (const Kind& k : kinds) loopOver(k);
+    return kinds;
 }
+
+// One test for each kind, so that the kinds can run side by side.
+class ExportFaults : public OutputFaults, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ExportFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
+{
+    loopOver(exportKinds()[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, exportKinds().size()),
+                         [](const auto& info) {
+                             std::string name = exportKinds()[info.param].name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 }  // namespace

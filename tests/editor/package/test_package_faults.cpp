@@ -6,16 +6,32 @@ namespace {
 
 using namespace outfaults;
 
-TEST_F(OutputFaults, EveryFailingFileCallOfThePackagesIsSaidAndLeavesNoBrokenOutput)
+const std::vector<Kind>& packageKinds()
 {
-    const std::string pkg = kPackage;
-    const std::vector<Kind> kinds = {
+    static const std::string pkg = kPackage;
+    static const std::vector<Kind> kinds = {
         {"standard package", runStandard, "Demo_Packages/Trip Demo", {pkg + " MacOSX", pkg + " Windows.exe"}, true,
          false},
         {"Keynote package", runKeynote, "Demo_Keynotes/Trip Demo", {pkg + " MacOSX", pkg + " Windows.exe"}, false,
          false},
     };
-    for (const Kind& k : kinds) loopOver(k);
+    return kinds;
 }
+
+// One test for each kind, so that the kinds can run side by side.
+class PackageFaults : public OutputFaults, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(PackageFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
+{
+    loopOver(packageKinds()[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, PackageFaults, ::testing::Range((size_t)0, packageKinds().size()),
+                         [](const auto& info) {
+                             std::string name = packageKinds()[info.param].name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -183,28 +183,31 @@ TEST_F(Payload, EachFailedFileCallOfPlacingAPieceIsAnswered)
         SCOPED_TRACE(c.what);
         auto place = [&] { return payloadPlacePiece(exe.c_str(), &info, c.piece, out.c_str(), c.style, nullptr); };
         pkgTestWrite(out, earlier);
-        const IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, place);
+        const IoFaultRun clean = ioFaultRunClean(place);
         ASSERT_TRUE(clean.returned && clean.result == PAY_OK);
         ASSERT_TRUE(pkgTestRead(out) == c.want);
-        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
-            for (long n = 1;; n++) {
-                pkgTestWrite(out, earlier);
-                const IoFaultRun run = ioFaultRunChild(n, fault, place);
-                const std::string at = (fault == IO_FAULT_FAIL ? "FAIL " : "FAIL_ON ") + ioFaultDescribe(n, run);
-                ASSERT_TRUE(run.returned) << at;
-                EXPECT_EQ(run.leakedDescriptors, 0) << at;
-                EXPECT_TRUE(pkgTestRead(exe) == program) << at;
-                if (!run.fired) {
-                    EXPECT_EQ(run.result, PAY_OK) << at;
-                    EXPECT_EQ(n, clean.calls + 1) << at;
-                    break;
-                }
-                if (run.result != PAY_OK) continue;
+        IoFaultLoop loop;
+        loop.reset = [&] { pkgTestWrite(out, earlier); };
+        loop.op = place;
+        // It only answers: no fork for a failing call.
+        loop.inProcess = true;
+        loop.judge = [&](const IoFaultRun& run) {
+            const std::string at = ioFaultDescribe(run);
+            EXPECT_TRUE(run.returned) << at;
+            EXPECT_EQ(run.leakedDescriptors, 0) << at;
+            EXPECT_TRUE(pkgTestRead(exe) == program) << at;
+            if (!run.fired) {
+                EXPECT_EQ(run.result, PAY_OK) << at;
+                EXPECT_EQ(run.n, clean.calls + 1) << at;
+            } else if (run.result == PAY_OK) {
                 // Only closing the program it read, or a read that came up
                 // short and was tried again, may fail unnoticed.
-                EXPECT_TRUE(run.call == "fread" || (run.call == "fclose" && n < clean.calls)) << at;
+                EXPECT_TRUE(run.call == "fread" || (run.call == "fclose" && run.n < clean.calls)) << at;
                 EXPECT_TRUE(pkgTestRead(out) == c.want) << at;
             }
+            return run.returned;
+        };
+        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(fault, loop);
     }
 }
 
