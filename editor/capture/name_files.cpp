@@ -24,16 +24,20 @@
 
 namespace {
 
+// A path that cannot be looked at counts as there: nothing is put over it.
 bool pathExists(const char* path)
 {
     struct stat st;
-    return lstat(path, &st) == 0;
+    return lstat(path, &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-bool regularFile(const char* path)
+// 1 a file, 0 nothing of the kind there, -1 it cannot be told: the start-up
+// then leaves the capture as it is for the next one.
+int fileState(const char* path)
 {
     struct stat st;
-    return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+    if (lstat(path, &st) == 0) return S_ISREG(st.st_mode) ? 1 : 0;
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
 [[noreturn]] void fatalFolder(int value, const char* folder)
@@ -64,7 +68,9 @@ void moveInto(const char* folder, const char* ext)
         fatalFolder(-1, folder);
     if (rename(from, to) == 0) return;
     libCopyChecked(from, to, 0, nullptr, "Unexpected Err PCOAF04");
-    remove(from);
+    // The capture's file must not stay beside the program as well: the
+    // start-up after the alert moves it over the copy and finishes.
+    if (remove(from) != 0) fatalFolder(-1, folder);
 }
 
 // Each of the demo's recording files (window rectangles, frames) in the
@@ -129,12 +135,17 @@ int nameFinishStaging(const char* stagingPath)
     // place the rest of the recording is still beside the program, and the
     // demo is finished. rename() replaces an empty folder of the name and
     // refuses one that holds anything.
-    if (regularFile(dataFile)) {
-        for (int k = 0; k < 2; k++)
-            if (regularFile(captured[k]) && rename(captured[k], staged[k]) != 0)
-                return NAME_STAGING_KEEP;
+    const int data = fileState(dataFile);
+    if (data < 0) return NAME_STAGING_KEEP;
+    if (data == 1) {
+        for (int k = 0; k < 2; k++) {
+            const int there = fileState(captured[k]);
+            if (there < 0 || (there == 1 && rename(captured[k], staged[k]) != 0)) return NAME_STAGING_KEEP;
+        }
         char mark[DEMO_PATH_BYTES];
-        if (regularFile(staged[0]) && regularFile(staged[1])) {
+        const int win = fileState(staged[0]), rec = win < 0 ? -1 : fileState(staged[1]);
+        if (rec < 0) return NAME_STAGING_KEEP;
+        if (win == 1 && rec == 1) {
             if (rename(stagingPath, folder) == 0) {
                 for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
                     if (markPath(mark, folder, m)) unlink(mark);
@@ -146,9 +157,14 @@ int nameFinishStaging(const char* stagingPath)
         }
     }
     // Not finished: whatever of the recording was moved in goes back.
-    for (int k = 0; k < 2; k++)
-        if (regularFile(staged[k]) && !pathExists(captured[k]) && rename(staged[k], captured[k]) != 0)
-            return NAME_STAGING_KEEP;
+    for (int k = 0; k < 2; k++) {
+        const int there = fileState(staged[k]);
+        if (there < 0) return NAME_STAGING_KEEP;
+        if (there == 0) continue;
+        struct stat st;
+        if (lstat(captured[k], &st) == 0) continue;
+        if ((errno != ENOENT && errno != ENOTDIR) || rename(staged[k], captured[k]) != 0) return NAME_STAGING_KEEP;
+    }
     return NAME_STAGING_REMOVABLE;
 }
 

@@ -115,7 +115,15 @@ bool stagingFolder(const char* folder, const char* base)
     if (!dir) return false;
     bool ours = true;
     int demoFiles = 0;
-    while (struct dirent* e = readdir(dir)) {
+    for (;;) {
+        // A listing cut short by a failed read would pass for a folder of
+        // fewer entries: one that cannot be read whole may be the author's.
+        errno = 0;
+        struct dirent* e = readdir(dir);
+        if (e == nullptr) {
+            if (errno != 0) ours = false;
+            break;
+        }
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         const int which = unmarkedStagingFile(folder, e->d_name, base);
         if (which < 0) {
@@ -291,6 +299,27 @@ int libCheckNewDemoName(const char* name)
     return 1;
 }
 
+namespace {
+
+// The refusal of a new demo's folder; a staging folder that could not be
+// taken away again is named, for the next start-up removes it.
+void cannotCreate(const char* name, bool madeHere)
+{
+    char staging[DEMO_PATH_BYTES];
+    if (!madeHere || !libStagingFolder(staging, name) || !libPathExists(staging)) {
+        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+        return;
+    }
+    char text[DEMO_PATH_BYTES + 120];
+    snprintf(text, sizeof text,
+             "Cannot create new directory for Demo; its empty folder '%.200s.part' is removed when Vantorile "
+             "starts again",
+             name);
+    pal_Alert(0, "Unknown Error", text);
+}
+
+}  // namespace
+
 int libMakeNewDemoFolder(const char* name)
 {
     if (!libCheckNewDemoName(name)) return 0;
@@ -300,7 +329,7 @@ int libMakeNewDemoFolder(const char* name)
     char folder[DEMO_PATH_BYTES];
     const bool kept = libStagingJustMade(name);
     if (!libDemoFolder(folder, name) || (!kept && libMakeStaging(name) != 1)) {
-        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+        cannotCreate(name, !kept);
         return 0;
     }
     if (mkdir(folder, 0777) != 0) {
@@ -309,7 +338,7 @@ int libMakeNewDemoFolder(const char* name)
         if (!kept && libStagingFolder(staging, name) && stagingMark(mark, name) &&
             (unlink(mark) == 0 || !libPathExists(mark)))
             rmdir(staging);
-        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+        cannotCreate(name, !kept);
         return 0;
     }
     return 1;

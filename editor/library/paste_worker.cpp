@@ -149,7 +149,12 @@ void doPasteDemoSection()
         !libStagingFolder(staging, newName))
         return fail(-12, "bad name", line);
     if (mkdir(staging, 0777) == 0) {
-        if (rmdir(staging) != 0) return fail(-12, "bad name", line);
+        if (rmdir(staging) != 0) {
+            snprintf(line, sizeof line,
+                     "cannot create '%s'; its empty folder '%s.part' is removed when Vantorile starts again",
+                     newName, newName);
+            return fail(-12, "bad name", line);
+        }
     } else if (errno != EEXIST || !libStagingJustMade(newName)) {
         return fail(-12, "bad name", line);
     }

@@ -235,6 +235,12 @@ void libRemoveLeftovers()
             char mark[DEMO_PATH_BYTES];
             // A capture's recording may be inside: finished, or put back,
             // before anything of it is removed.
+            // A mark that cannot be looked at could be a capture's: the
+            // folder waits for the next start-up.
+            struct stat st;
+            if (staging && entryPath(mark, found[k], LIB_CAPTURE_MARK) && lstat(mark, &st) != 0 &&
+                errno != ENOENT && errno != ENOTDIR)
+                continue;
             if (staging && entryPath(mark, found[k], LIB_CAPTURE_MARK) && regularFile(mark)) {
                 const int done = nameFinishStaging(found[k]);
                 if (done == NAME_STAGING_PLACED) {

@@ -160,14 +160,16 @@ TEST_F(CaptureFaults, EveryFailedCallEndsInAnAlertAndLeavesWholeRecordsOfThisCap
             // disk that has died the record that failed cannot be cut off
             // again either: a part of it may follow the whole ones.
             const bool recKept = c.fresh && recThere && gotRec == startRec;
-            const bool deadDisk = kind == IO_FAULT_FAIL_ON && gotRec.size() >= fromRec &&
-                                  gotRec.size() <= wholeRec.size() &&
-                                  std::equal(gotRec.begin(), gotRec.end(), wholeRec.begin());
+            auto deadDisk = [&](const Bytes& got, const Bytes& whole, size_t from) {
+                return kind == IO_FAULT_FAIL_ON && got.size() >= from && got.size() <= whole.size() &&
+                       std::equal(got.begin(), got.end(), whole.begin());
+            };
             const bool winKept = c.fresh && winThere && gotWin == startWin;
             EXPECT_TRUE(recKept || (c.fresh && !recThere) || wholePrefix(gotRec, wholeRec, recEnds, fromRec) ||
-                        deadDisk)
+                        deadDisk(gotRec, wholeRec, fromRec))
                 << at << ": recording of " << gotRec.size() << " bytes";
-            EXPECT_TRUE(winKept || (c.fresh && !winThere) || wholePrefix(gotWin, wholeWin, winEnds, fromWin))
+            EXPECT_TRUE(winKept || (c.fresh && !winThere) || wholePrefix(gotWin, wholeWin, winEnds, fromWin) ||
+                        deadDisk(gotWin, wholeWin, fromWin))
                 << at << ": window file of " << gotWin.size() << " bytes";
             if (recThere && !recKept && !gotRec.empty()) {
                 EXPECT_FALSE(winKept) << at << ": an earlier capture's window lines with this one's records";

@@ -197,11 +197,16 @@ protected:
         loop.op = row.op;
         loop.judge = [&](const IoFaultRun& run) {
             const std::string what = ioFaultDescribe(run);
-            if (!run.fired) {
+            if (run.fired) {
+                EXPECT_TRUE(run.killed) << what;
+                startUpAndCheck(row, what);
+            } else if (run.alsoFailedAt == 0) {
                 EXPECT_TRUE(run.returned && run.result == row.success) << what;
                 EXPECT_TRUE(startUpAndCheck(row, what));
             } else {
-                EXPECT_TRUE(run.killed) << what;
+                // Only the call of the fallback failed: done, or ended by its
+                // fatal alert.
+                EXPECT_TRUE(run.returned || (run.exited && run.status == 0)) << what;
                 startUpAndCheck(row, what);
             }
             return !HasFailure();
@@ -227,7 +232,7 @@ protected:
         const std::set<std::string> listed = listedDemos();
         // A placed demo whose staging or capture mark could not be removed is
         // done: the mark is the library's own, hidden, and the next start
-        // removes it.
+        // removes it; the same for the hidden temporary demos of a paste.
         Tree unmarked = now;
         for (auto it = unmarked.begin(); it != unmarked.end();) {
             const std::string& p = it->first;
@@ -235,6 +240,12 @@ protected:
             const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
             const bool mark = (name == LIB_STAGING_MARK || name == LIB_CAPTURE_MARK) && !done.count(p) &&
                               done.count(p.substr(0, slash + 1));
+            // So is a paste's temporary demo that could not be removed.
+            const bool temporary = p.rfind("Demos/.tmp_", 0) == 0 && !done.count(p);
+            if (temporary) {
+                it = unmarked.erase(it);
+                continue;
+            }
             it = mark ? unmarked.erase(it) : std::next(it);
         }
         if (unmarked == done && listed == listedDone) {
@@ -271,7 +282,7 @@ protected:
         loop.judge = [&](const IoFaultRun& run) {
             const std::string what = ioFaultDescribe(run);
             const std::string said = alertLogText().substr(mark);
-            if (!run.fired) {
+            if (!run.fired && run.alsoFailedAt == 0) {
                 EXPECT_TRUE(run.returned && run.result == row.success) << what;
             }
             judgeRightAfter(row, run, said, what);
@@ -331,7 +342,18 @@ protected:
                 gEditorClickPt[0] = 0;
             };
             // A name that cannot be looked at is refused as taken.
-            r.refusals = {"Demo Exists\tA Demo of the same name already exists"};
+            r.refusals = {"Demo Exists\tA Demo of the same name already exists",
+                          "Unknown Error\tCannot create new directory for Demo"};
+            // The staging folder made, its mark not, and neither removed again.
+            r.repairable = [this](const Tree& now, const std::string& said) -> std::string {
+                Tree tried = before;
+                tried["Demos/Copy.part/"] = Bytes();
+                if (now != tried) return "more left than the empty staging folder";
+                if (said != "Unknown Error\tCannot create new directory for Demo; its empty folder 'Copy.part' is "
+                            "removed when Vantorile starts again\n")
+                    return "not the alert that names the folder left";
+                return "";
+            };
             r.op = [] {
                 pal_TestFailThreadStarts(1);  // the worker runs on the screen's thread
                 screenPress(kActCopy[0], kActCopy[1]);
@@ -447,6 +469,16 @@ protected:
             };
             r.success = 99;
             r.refusals = {"bad name\tcannot create 'Pasted'"};
+            // The staging folder tried, and not removed again.
+            r.repairable = [this](const Tree& now, const std::string& said) -> std::string {
+                Tree tried = before;
+                tried["Demos/Pasted.part/"] = Bytes();
+                if (now != tried) return "more left than the empty staging folder";
+                if (said != "bad name\tcannot create 'Pasted'; its empty folder 'Pasted.part' is removed when "
+                            "Vantorile starts again\n")
+                    return "not the alert that names the folder left";
+                return "";
+            };
             r.checkDone = [](const Tree&, const Tree&) {
                 EXPECT_EQ(listedDemos(), (std::set<std::string>{"Target", "Source", "Pasted"}));
                 ASSERT_TRUE(loadDemo("Pasted"));

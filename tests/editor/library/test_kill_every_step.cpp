@@ -23,22 +23,3 @@ INSTANTIATE_TEST_SUITE_P(Operations, KillEveryStep,
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
-namespace {
-TEST_F(KillEveryStep, ZZTiming)
-{
-    CrashRow r = row("Delete");
-    references(r);
-    auto now = [] { struct timespec t; clock_gettime(CLOCK_MONOTONIC, &t); return t.tv_sec + t.tv_nsec / 1e9; };
-    double t0 = now();
-    for (int i = 0; i < 20; i++) ioFaultRunClean([] { return 0; });
-    double t1 = now();
-    for (int i = 0; i < 20; i++) restoreTree(dir, before);
-    double t2 = now();
-    for (int i = 0; i < 20; i++) r.prepare();
-    double t3 = now();
-    for (int i = 0; i < 20; i++) { libRemoveLeftovers(); tree(); listedDemos(); }
-    double t4 = now();
-    fprintf(stderr, "ZZ fork %.1fms restore %.1fms prepare %.1fms judge %.1fms\n", (t1-t0)*50, (t2-t1)*50, (t3-t2)*50, (t4-t3)*50);
-    FILE* f = fopen("/proc/self/status", "r"); char line[256]; while (fgets(line, sizeof line, f)) if (!strncmp(line, "VmRSS", 5)) fprintf(stderr, "ZZ %s", line); fclose(f);
-}
-}
