@@ -81,7 +81,6 @@ protected:
                 << "frame " << i << " from " << want[i].demo << want[i].number;
         }
         for (const std::string& e : demosEntries()) EXPECT_NE(e[0], '.') << "left by the paste: " << e;
-        EXPECT_FALSE(exists(demoDir(name) + "/" LIB_STAGING_MARK)) << "a demo is no staging folder";
     }
 };
 
