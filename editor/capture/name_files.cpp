@@ -24,22 +24,6 @@
 
 namespace {
 
-// A path that cannot be looked at counts as there: nothing is put over it.
-bool pathExists(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-// 1 a file, 0 nothing of the kind there, -1 it cannot be told: the start-up
-// then leaves the capture as it is for the next one.
-int fileState(const char* path)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0) return S_ISREG(st.st_mode) ? 1 : 0;
-    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-}
-
 [[noreturn]] void fatalFolder(int value, const char* folder)
 {
     char text[DEMO_PATH_BYTES + 64];
@@ -47,12 +31,6 @@ int fileState(const char* path)
     fflush(stdout);
     pal_Alert(1, "Fatal Error", text);
     exit(0);
-}
-
-bool markPath(char* out, const char* folder, const char* mark)
-{
-    int n = snprintf(out, DEMO_PATH_BYTES, "%s/%s", folder, mark);
-    return n >= 0 && n < DEMO_PATH_BYTES;
 }
 
 // The recording file ext of the capture into the staging folder. A rename
@@ -93,7 +71,7 @@ void populateDemoFiles()
     char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     int n = snprintf(folder, sizeof folder, "%s%s", gDemoFilePath, gCurrDemoName);
     if (n < 0 || n >= (int)sizeof folder) fatalFolder(-1, folder);
-    if (pathExists(folder)) fatalFolder(0, folder);
+    if (libPathExists(folder)) fatalFolder(0, folder);
     // The demo is built beside its place and moved there in one step: an end
     // of the editor part way leaves a marked staging folder that the next
     // start-up finishes once the data file is in it, and otherwise takes away
@@ -101,7 +79,7 @@ void populateDemoFiles()
     // be the author's: never removed, the program ends instead.
     if (!libStagingFolder(staging, gCurrDemoName) || libMakeStaging(gCurrDemoName) != 1)
         fatalFolder(-1, folder);
-    FILE* f = markPath(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
+    FILE* f = libJoin(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
     if (!f || fclose(f) != 0) fatalFolder(-1, folder);
 
     gProgressDecaPercent = 10;
@@ -111,9 +89,8 @@ void populateDemoFiles()
     gProgressDecaPercent = 200;
     moveInto(folder, ".DMR");
     if (rename(staging, folder) != 0) fatalFolder(-1, folder);
-    // The demo is whole in place; marks that stay are the start-up's.
-    for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
-        if (markPath(mark, folder, m)) unlink(mark);
+    // The demo is whole in place; a mark that stays is the start-up's.
+    if (libJoin(mark, folder, LIB_CAPTURE_MARK)) unlink(mark);
     gProgressDecaPercent = 1000;
 }
 
@@ -135,20 +112,21 @@ int nameFinishStaging(const char* stagingPath)
     // place the rest of the recording is still beside the program, and the
     // demo is finished. rename() replaces an empty folder of the name and
     // refuses one that holds anything.
-    const int data = fileState(dataFile);
+    // A file that cannot be looked at leaves the capture as it is for the
+    // next start-up: it is never taken for one that is not there.
+    const int data = libFileState(dataFile);
     if (data < 0) return NAME_STAGING_KEEP;
     if (data == 1) {
         for (int k = 0; k < 2; k++) {
-            const int there = fileState(captured[k]);
+            const int there = libFileState(captured[k]);
             if (there < 0 || (there == 1 && rename(captured[k], staged[k]) != 0)) return NAME_STAGING_KEEP;
         }
         char mark[DEMO_PATH_BYTES];
-        const int win = fileState(staged[0]), rec = win < 0 ? -1 : fileState(staged[1]);
+        const int win = libFileState(staged[0]), rec = win < 0 ? -1 : libFileState(staged[1]);
         if (rec < 0) return NAME_STAGING_KEEP;
         if (win == 1 && rec == 1) {
             if (rename(stagingPath, folder) == 0) {
-                for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
-                    if (markPath(mark, folder, m)) unlink(mark);
+                if (libJoin(mark, folder, LIB_CAPTURE_MARK)) unlink(mark);
                 return NAME_STAGING_PLACED;
             }
             // A call that failed is tried again at the next start; only a
@@ -158,12 +136,11 @@ int nameFinishStaging(const char* stagingPath)
     }
     // Not finished: whatever of the recording was moved in goes back.
     for (int k = 0; k < 2; k++) {
-        const int there = fileState(staged[k]);
+        const int there = libFileState(staged[k]);
         if (there < 0) return NAME_STAGING_KEEP;
         if (there == 0) continue;
-        struct stat st;
-        if (lstat(captured[k], &st) == 0) continue;
-        if ((errno != ENOENT && errno != ENOTDIR) || rename(staged[k], captured[k]) != 0) return NAME_STAGING_KEEP;
+        const int back = libPathState(captured[k]);
+        if (back < 0 || (back == 0 && rename(staged[k], captured[k]) != 0)) return NAME_STAGING_KEEP;
     }
     return NAME_STAGING_REMOVABLE;
 }

@@ -29,10 +29,10 @@
 #include "support/io_faults.h"
 #include "support/screen_drive.h"
 
-// Older builds knew no capture mark; its name is the editor's all the same.
-#ifndef LIB_CAPTURE_MARK
-#define LIB_CAPTURE_MARK ".capture"
-#endif
+#include <sys/mman.h>
+
+#include "editor/library/lib_op.h"
+#include "engine/own_record.h"
 
 namespace libtest {
 
@@ -98,6 +98,9 @@ struct CrashRow {
     int success = 1;                // op's result when it did its work
     std::set<std::string> ignored;  // paths the operation may leave either way (tree keys)
     bool mustFinish = false;        // only the finished state is sound (the clean-up itself)
+    // A failed run is checked straight after it too: the folder as before
+    // or as done, or its record left and its alert saying so.
+    bool checkAfter = false;
     std::function<void(const Tree& before, const Tree& done)> checkDone;  // the clean run's result
     // Right after a failure that the editor goes on after, with the folder
     // as before: the alerts that may say so (each "header\tbody" line, up to
@@ -225,27 +228,44 @@ protected:
         if (!run.returned) {
             EXPECT_TRUE(run.exited && run.status == 0) << what;
             EXPECT_NE(said, "") << what << ": ended without an alert";
-            return;
+            if (!row.checkAfter) return;
         }
-        EXPECT_EQ(run.leakedDescriptors, 0) << what;
+        if (run.returned) {
+            EXPECT_EQ(run.leakedDescriptors, 0) << what;
+        }
         const Tree now = tree();
         const std::set<std::string> listed = listedDemos();
-        // A placed demo whose staging or capture mark could not be removed is
-        // done: the mark is the library's own, hidden, and the next start
-        // removes it; the same for the hidden temporary demos of a paste.
+        if (row.checkAfter) {
+            // An operation by its record: as before or as done (a record
+            // whose removal failed may stay: the next start-up finds nothing
+            // but it), or its record left and the alert saying so.
+            auto withoutRecords = [](Tree tr) {
+                for (auto it = tr.begin(); it != tr.end();)
+                    it = it->first.rfind("Demos/.vt-", 0) == 0 ? tr.erase(it) : std::next(it);
+                return tr;
+            };
+            const Tree bare = withoutRecords(now);
+            static OwnRecord records[8];
+            const bool whole = bare == withoutRecords(done);
+            const bool asBefore = bare == withoutRecords(before);
+            const bool left = ownRecordList(gDemoFilePath, records, 8) > 0 &&
+                              said.find(LIB_OP_LEFT_TEXT) != std::string::npos;
+            EXPECT_TRUE(whole || asBefore || left)
+                << what << ": straight after it, and said \"" << said << "\"\n  against before:" << treeDiff(now, before);
+            if (!whole) {
+                EXPECT_NE(said, "") << what << ": not done, and nothing said";
+            }
+            return;
+        }
+        // A named capture whose mark could not be removed is done: the mark is
+        // the library's own, hidden, and the next start removes it.
         Tree unmarked = now;
         for (auto it = unmarked.begin(); it != unmarked.end();) {
             const std::string& p = it->first;
             const size_t slash = p.rfind('/');
             const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-            const bool mark = (name == LIB_STAGING_MARK || name == LIB_CAPTURE_MARK) && !done.count(p) &&
+            const bool mark = name == LIB_CAPTURE_MARK && !done.count(p) &&
                               done.count(p.substr(0, slash + 1));
-            // So is a paste's temporary demo that could not be removed.
-            const bool temporary = p.rfind("Demos/.tmp_", 0) == 0 && !done.count(p);
-            if (temporary) {
-                it = unmarked.erase(it);
-                continue;
-            }
             it = mark ? unmarked.erase(it) : std::next(it);
         }
         if (unmarked == done && listed == listedDone) {
@@ -332,6 +352,7 @@ protected:
     {
         CrashRow r;
         if (name == "Copy") {
+            r.checkAfter = true;
             r.setup = [this] {
                 authorsDemo("Keep", 1);
                 makeDemo("Other", 3, 32, 24, 2);
@@ -340,19 +361,6 @@ protected:
                 openActions("Keep");
                 setField("DemoCopyEditBox", "Copy");
                 gEditorClickPt[0] = 0;
-            };
-            // A name that cannot be looked at is refused as taken.
-            r.refusals = {"Demo Exists\tA Demo of the same name already exists",
-                          "Unknown Error\tCannot create new directory for Demo"};
-            // The staging folder made, its mark not, and neither removed again.
-            r.repairable = [this](const Tree& now, const std::string& said) -> std::string {
-                Tree tried = before;
-                tried["Demos/Copy.part/"] = Bytes();
-                if (now != tried) return "more left than the empty staging folder";
-                if (said != "Unknown Error\tCannot create new directory for Demo; its empty folder 'Copy.part' is "
-                            "removed when Vantorile starts again\n")
-                    return "not the alert that names the folder left";
-                return "";
             };
             r.op = [] {
                 pal_TestFailThreadStarts(1);  // the worker runs on the screen's thread
@@ -448,6 +456,7 @@ protected:
                 return "";
             };
         } else if (name == "Paste") {
+            r.checkAfter = true;
             r.setup = [this] {
                 makeDemo("Target", 4, 32, 24, 3);
                 makeDemo("Source", 3, 32, 24, 4);
@@ -468,23 +477,13 @@ protected:
                 return gPcropCombineProgress[0].load();
             };
             r.success = 99;
-            r.refusals = {"bad name\tcannot create 'Pasted'"};
-            // The staging folder tried, and not removed again.
-            r.repairable = [this](const Tree& now, const std::string& said) -> std::string {
-                Tree tried = before;
-                tried["Demos/Pasted.part/"] = Bytes();
-                if (now != tried) return "more left than the empty staging folder";
-                if (said != "bad name\tcannot create 'Pasted'; its empty folder 'Pasted.part' is removed when "
-                            "Vantorile starts again\n")
-                    return "not the alert that names the folder left";
-                return "";
-            };
             r.checkDone = [](const Tree&, const Tree&) {
                 EXPECT_EQ(listedDemos(), (std::set<std::string>{"Target", "Source", "Pasted"}));
                 ASSERT_TRUE(loadDemo("Pasted"));
                 EXPECT_EQ(gFrameCount, 6);
             };
         } else if (name == "Cut") {
+            r.checkAfter = true;
             r.setup = [this] { makeDemo("Keep", 4, 32, 24, 5); };
             r.prepare = [] {};
             r.op = [] {
@@ -498,6 +497,7 @@ protected:
                 EXPECT_EQ(gFrameCount, 2);
             };
         } else if (name == "Combine") {
+            r.checkAfter = true;
             r.setup = [this] {
                 makeDemo("First", 3, 24, 18, 6, true);
                 makeDemo("Second", 2, 24, 18, 7, true);
@@ -575,64 +575,108 @@ protected:
         fs::rename(demoDir(from), demoDir(to));
     }
 
-    // What each interrupted operation leaves, all at once.
+    // A record of op with keys, as the operation writes it before its first
+    // step; the path of a name it makes.
+    OwnRecord record(OwnOp op, std::initializer_list<const char*> keys)
+    {
+        std::vector<const char*> k(keys);
+        OwnRecord r;
+        EXPECT_EQ(ownRecordBegin(&r, gDemoFilePath, op, k.data()), 1);
+        return r;
+    }
+    static std::string made(const OwnRecord& r, OwnName name, int key = 0)
+    {
+        char path[DEMO_PATH_BYTES];
+        EXPECT_TRUE(ownRecordPath(&r, name, key, path, sizeof path));
+        return path;
+    }
+    // A demo's files (of all three, keep of them) at folder under name.
+    void demoFilesIn(const std::string& folder, const std::string& name, uint32_t seed,
+                     std::initializer_list<const char*> keep = {".DMR", ".DMW", ".DMD"})
+    {
+        makeDemo("Maker", 3, 32, 24, seed);
+        fs::create_directories(folder);
+        for (const char* ext : keep) fs::rename(demoFile("Maker", ext), folder + "/" + name + ext);
+        fs::remove_all(demoDir("Maker"));
+    }
+
+    // What each interrupted operation leaves, all at once: records of
+    // copies, cuts, combines and pastes with what they had made at each
+    // stage, the states the other operations still leave by name, and what
+    // is the author's whatever its name.
     void leftoversOfEveryKind()
     {
         authorsDemo("Keep", 1);
         std::ofstream(demoFile("Keep", ".DMD.tmp")) << "half a save";
-        // A copy: its empty folder and its staging folder part way.
-        makeDemo("Copy", 3, 32, 24, 2);
-        files("Copy", {LIB_STAGING_MARK});
-        fs::remove(demoFile("Copy", ".DMR"));
-        moveFolder("Copy", "Copy.part");
-        fs::create_directories(demoDir("Copy"));
-        // One with all three files, ended just before it was placed.
-        makeDemo("Full", 3, 32, 24, 9);
-        files("Full", {LIB_STAGING_MARK});
-        moveFolder("Full", "Full.part");
-        fs::create_directories(demoDir("Full"));
-        // A staging folder of a build without marks, and a placed copy whose
-        // mark stayed.
-        files("Old.part", {"Old.DMW", "Old.DMR"});
-        makeDemo("Placed", 3, 32, 24, 3);
-        files("Placed", {LIB_STAGING_MARK});
+        // Copies: the record alone; its staging folder part way beside the
+        // empty folder; whole just before the rename; placed; taken back up
+        // to the empty folder.
+        record(OWN_OP_COPY, {"CopyA", "Keep"});
+        OwnRecord r = record(OWN_OP_COPY, {"CopyB", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "CopyB", 2, {".DMW", ".DMD"});
+        fs::create_directories(made(r, OWN_NAME_DEMO));
+        r = record(OWN_OP_COPY, {"CopyC", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "CopyC", 3);
+        fs::create_directories(made(r, OWN_NAME_DEMO));
+        r = record(OWN_OP_COPY, {"CopyD", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_DEMO), "CopyD", 4);
+        r = record(OWN_OP_COPY, {"CopyE", "Keep"});
+        fs::create_directories(made(r, OWN_NAME_DEMO));
+        // A cut and a combine part way.
+        r = record(OWN_OP_CUT, {"Section", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Section", 5, {".DMW"});
+        r = record(OWN_OP_COMBINE, {"Both", "Keep", "CopyD"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Both", 6);
+        // Pastes: two temporary demos and the staging folder; placed, with
+        // a temporary demo still there.
+        r = record(OWN_OP_PASTE, {"Pasted", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_PASTE_TEMP, -1), fs::path(made(r, OWN_NAME_PASTE_TEMP, -1)).filename().string(), 7);
+        std::ofstream(made(r, OWN_NAME_PASTE_SECTION, -1) + "/tmpFrameData.txt");
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Pasted", 8, {".DMD"});
+        r = record(OWN_OP_PASTE, {"PastedDone", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_DEMO), "PastedDone", 9);
+        demoFilesIn(made(r, OWN_NAME_PASTE_JOIN, -1), fs::path(made(r, OWN_NAME_PASTE_JOIN, -1)).filename().string(), 10);
         // Renames: the folder moved, none or one of its files renamed.
         authorsDemo("Ren", 4);
         moveFolder("Ren", "Renamed");
         makeDemo("Mix", 3, 32, 24, 5);
         moveFolder("Mix", "Mixed");
         fs::rename(demoDir("Mixed") + "/Mix.DMW", demoDir("Mixed") + "/Mixed.DMW");
-        // Paste and delete temporaries.
-        makeDemo("Gone", 3, 32, 24, 6);
-        moveFolder("Gone", ".del_1700000002_tmp");
-        files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
-        files(".tmp_1700000001_tmp.part", {LIB_STAGING_MARK, ".tmp_1700000001_tmp.DMW"});
         // A capture being named: data file and window rectangles moved in,
         // the frames still beside the program.
         makeDemo("Cap", 3, 32, 24, 7);
         fs::rename(demoFile("Cap", ".DMR"), dir + "/TempCapture.DMR");
-        files("Cap", {LIB_STAGING_MARK, LIB_CAPTURE_MARK});
+        files("Cap", {LIB_CAPTURE_MARK});
         moveFolder("Cap", "Cap.part");
-        // What may be the author's.
+        // What is the author's whatever its name: names like the editor's
+        // own, or like what older builds left with their empty marks.
         files("Notes.part", {"notes.txt"});
         makeDemo("Whole", 3, 32, 24, 8);
         moveFolder("Whole", "Whole.part");
         files("Empty", {});
+        files("Old.part", {"Old.DMW", "Old.DMR"});
+        files("Marked.part", {".staging", "Marked.DMW"});
+        makeDemo("Placed", 3, 32, 24, 3);
+        files("Placed", {".staging"});
+        files(".del_1700000002_tmp", {"Gone.DMR"});
+        files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
     }
 
     void expectCleanedUp(const Tree& b, const Tree& d)
     {
-        EXPECT_EQ(listedDemos(),
-                  (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap"}));
+        const std::set<std::string> authors = {"Notes.part", "Whole.part", "Empty", "Old.part", "Marked.part",
+                                               ".del_1700000002_tmp", ".tmp_1700000000_tmp", "Placed"};
+        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap", "CopyD",
+                                                        "PastedDone"}));
         std::set<std::string> top;
         for (const auto& e : d)
             if (e.first.rfind("Demos/", 0) == 0 && e.first.size() > 6)
                 top.insert(e.first.substr(6, e.first.find('/', 6) - 6));
-        EXPECT_EQ(top, (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap",
-                                              "Notes.part", "Whole.part", "Empty"}));
+        std::set<std::string> want = {"Keep", "Renamed", "Mixed", "Cap", "CopyD", "PastedDone"};
+        want.insert(authors.begin(), authors.end());
+        EXPECT_EQ(top, want);
         EXPECT_FALSE(d.count("Demos/Keep/Keep.DMD.tmp"));
-        EXPECT_FALSE(d.count("Demos/Placed/" LIB_STAGING_MARK));
-        EXPECT_FALSE(d.count("Demos/Cap/" LIB_STAGING_MARK) || d.count("Demos/Cap/" LIB_CAPTURE_MARK));
+        EXPECT_FALSE(d.count("Demos/Cap/" LIB_CAPTURE_MARK));
         EXPECT_FALSE(d.count("TempCapture.DMR"));
         EXPECT_TRUE(d.at("Demos/Cap/Cap.DMR") == b.at("TempCapture.DMR"));
         expectSameDemo(d, "Ren", {{"Demos/Ren/Ren.DMR", b.at("Demos/Renamed/Ren.DMR")},
@@ -640,11 +684,14 @@ protected:
                                   {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
                        "Renamed");
         EXPECT_TRUE(d.at("Demos/Renamed/notes.txt") == b.at("Demos/Renamed/notes.txt"));
-        for (const auto& e : b) {
-            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0) {
-                EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
-            }
-        }
+        for (const char* placed : {"CopyD", "PastedDone"})
+            for (const auto& e : b)
+                if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0)
+                    EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+        for (const auto& e : b)
+            for (const std::string& a : authors)
+                if (e.first.rfind("Demos/" + a + "/", 0) == 0 || e.first == "Demos/" + a + "/")
+                    EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
     }
 };
 
