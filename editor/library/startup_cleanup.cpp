@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -56,15 +57,23 @@ void finishImport(const char* folder, const char* name)
         !libFits(snprintf(data, sizeof data, "%s/%s.DMD", folder, name), DEMO_PATH_BYTES))
         return;
     if (libRegularFile(saving)) unlink(saving);
+    // What cannot be looked at is never taken for missing: the import waits
+    // for the next start-up rather than lose its new recording.
     struct stat st;
-    const bool waiting = lstat(next, &st) == 0 && S_ISREG(st.st_mode);
+    const int seen = lstat(next, &st) == 0 ? 1 : errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    if (seen < 0) return;
+    const bool waiting = seen == 1 && S_ISREG(st.st_mode);
+    const int newRecording = libFileState(tmp);
+    if (newRecording < 0) return;
     if (waiting && st.st_size > 0) {
-        if (libRegularFile(tmp) && rename(tmp, recording) != 0) return;
+        if (newRecording == 1 && rename(tmp, recording) != 0) return;
         rename(next, data);
         return;
     }
-    if (libRegularFile(tmp)) {
-        if (!waiting && libRegularFile(recording)) {
+    if (newRecording == 1) {
+        const int old = waiting ? 0 : libFileState(recording);
+        if (old < 0) return;
+        if (old == 1) {
             if (unlink(tmp) != 0) return;
         } else if (rename(tmp, recording) != 0) {
             return;

@@ -248,8 +248,10 @@ protected:
             static OwnRecord records[8];
             const bool whole = bare == withoutRecords(done);
             const bool asBefore = bare == withoutRecords(before);
-            const bool left = ownRecordList(gDemoFilePath, records, 8) > 0 &&
-                              said.find(LIB_OP_LEFT_TEXT) != std::string::npos;
+            // The log holds each line feed of an alert as "\n".
+            std::string leftText;
+            for (const char* c = LIB_OP_LEFT_TEXT; *c; c++) leftText += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+            const bool left = ownRecordList(gDemoFilePath, records, 8) > 0 && said.find(leftText) != std::string::npos;
             EXPECT_TRUE(whole || asBefore || left)
                 << what << ": straight after it, and said \"" << said << "\"\n  against before:" << treeDiff(now, before);
             if (!whole) {

@@ -336,7 +336,7 @@ protected:
 
     // Loops n = 1, 2, ... until the work ends before its n-th call; stops
     // a kind at its first wrong run, so that every kind is still tried.
-    void loopOver(const Kind& k)
+    void loopOver(const Kind& k, std::vector<IoFaultKind> faults = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
     {
         SCOPED_TRACE(k.name);
         seed(k);
@@ -377,7 +377,7 @@ protected:
             ADD_FAILURE() << k.name << ": stopped at " << ioFaultDescribe(run);
             return false;
         };
-        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (IoFaultKind fault : faults) {
             const long end = ioFaultEveryCall(fault, loop);
             if (end != 0) {
                 EXPECT_EQ(end, clean.calls + 1);

@@ -22,20 +22,21 @@ const std::vector<Kind>& exportKinds()
     return kinds;
 }
 
-// One test for each kind, so that the kinds can run side by side.
+// One test for each kind and each way of failing (one call, or every call
+// from it on), so that they can run side by side.
 class ExportFaults : public OutputFaults, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(ExportFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
 {
-    loopOver(exportKinds()[GetParam()]);
+    loopOver(exportKinds()[GetParam() / 2], {GetParam() % 2 == 0 ? IO_FAULT_FAIL : IO_FAULT_FAIL_ON});
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, exportKinds().size()),
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, 2 * exportKinds().size()),
                          [](const auto& info) {
-                             std::string name = exportKinds()[info.param].name;
+                             std::string name = exportKinds()[info.param / 2].name;
                              for (char& c : name)
                                  if (c == ' ') c = '_';
-                             return name;
+                             return name + (info.param % 2 == 0 ? "_fail" : "_fail_on");
                          });
 
 }  // namespace
