@@ -80,7 +80,13 @@ void populateDemoFiles()
     if (!libStagingFolder(staging, gCurrDemoName) || libMakeStaging(gCurrDemoName) != 1)
         fatalFolder(-1, folder);
     FILE* f = libJoin(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
-    if (!f || fclose(f) != 0) fatalFolder(-1, folder);
+    if (!f || fclose(f) != 0) {
+        // Nothing of the capture is in the folder yet: it goes again, as
+        // nothing would tell it from the author's later.
+        unlink(mark);
+        rmdir(staging);
+        fatalFolder(-1, folder);
+    }
 
     gProgressDecaPercent = 10;
     libSaveStagedData(gCurrDemoName);
