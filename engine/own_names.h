@@ -23,7 +23,9 @@
 // | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below is whole |
 // | "<demo>.DMD.<id>.new" | the demo's folder | image import (new data file, point of no return) | renamed over the .DMD after the recording over the .DMR |
 // | "<demo>.DMD.<id>.new.tmp" | the demo's folder | image import (the new data file being written) | removed |
-// | "<name>.app.<id>.old" | recipient's folder | unwrapper (an earlier bundle set aside) | the unwrapper's next run puts it back or removes it |
+// | "<name>.app" "<name>.exe" "<name>.VTP" | recipient's folder | unwrapper (its outputs: bundle, Windows presenter, package alone) | never removed: an output is only set aside and put back |
+// | "<name>.app.<id>.tmp" "<name>.exe.<id>.tmp" "<name>.VTP.<id>.tmp" | recipient's folder | unwrapper (the output being built) | removed by the unwrapper's next run for that name |
+// | "<name>.app.<id>.old" "<name>.exe.<id>.old" "<name>.VTP.<id>.old" | recipient's folder | unwrapper (an earlier output set aside) | the unwrapper's next run for that name removes it when the output stands, else puts it back |
 #pragma once
 
 #include <cstddef>
@@ -40,7 +42,9 @@ enum OwnOp {
     OWN_OP_DELETE,
     OWN_OP_NAME_CAPTURE,
     OWN_OP_IMPORT,
-    OWN_OP_UNWRAP,
+    OWN_OP_UNWRAP,        // the presenter bundle
+    OWN_OP_UNWRAP_EXE,    // the Windows presenter
+    OWN_OP_UNWRAP_VTP,    // the package alone
     OWN_OP_COUNT
 };
 
@@ -59,6 +63,14 @@ enum OwnName {
     OWN_NAME_IMPORT_DATA,     // "<demo>/<demo>.DMD.<id>.new"
     OWN_NAME_IMPORT_DATA_TEMP,// "<demo>/<demo>.DMD.<id>.new.tmp"
     OWN_NAME_APP_ASIDE,       // "<name>.app.<id>.old"
+    OWN_NAME_APP,             // "<name>.app", the unwrapper's output itself
+    OWN_NAME_APP_TEMP,        // "<name>.app.<id>.tmp"
+    OWN_NAME_EXE,             // "<name>.exe"
+    OWN_NAME_EXE_TEMP,        // "<name>.exe.<id>.tmp"
+    OWN_NAME_EXE_ASIDE,       // "<name>.exe.<id>.old"
+    OWN_NAME_VTP,             // "<name>.VTP"
+    OWN_NAME_VTP_TEMP,        // "<name>.VTP.<id>.tmp"
+    OWN_NAME_VTP_ASIDE,       // "<name>.VTP.<id>.old"
     OWN_NAME_COUNT
 };
 
