@@ -291,7 +291,9 @@ protected:
         });
         EXPECT_TRUE(recover.returned && recover.result == 1) << at << ": the next run";
         const Tree after = snapshot(home);
-        if (!difference(after, done).empty()) EXPECT_EQ(difference(after, before), "") << at << ": the next run";
+        if (!difference(after, done).empty()) {
+            EXPECT_EQ(difference(after, before), "") << at << ": the next run";
+        }
     }
 };
 
@@ -363,7 +365,9 @@ TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
                     // The earlier output or the new one, whole; only names a
                     // record lists besides.
                     const std::string lost = difference(seen, before);
-                    if (!difference(seen, done).empty()) EXPECT_EQ(lost, "") << at;
+                    if (!difference(seen, done).empty()) {
+                        EXPECT_EQ(lost, "") << at;
+                    }
                 }
                 // With every later call failing, the program's own undoing
                 // fails as well: the next run finishes it from the record.
@@ -404,7 +408,9 @@ TEST_F(UnwrapFaults, EveryEndedRunIsFinishedByTheNextFromItsRecord)
             const Tree now = snapshot(home);
             if (now.count(exeName) == 0 || now.at(exeName) != before.at(exeName)) keptExe.clear();
             const Tree seen = asNextRunSees(now, home);
-            if (!difference(seen, done).empty()) EXPECT_EQ(difference(seen, before), "") << at;
+            if (!difference(seen, done).empty()) {
+                EXPECT_EQ(difference(seen, before), "") << at;
+            }
             expectNextRunFinishes(before, done, at);
         }
         EXPECT_GT(n, 40);
