@@ -17,6 +17,7 @@
 #include "editor/capture/name_demo.h"
 #include "editor/home/demo_list.h"
 #include "editor/library/library_files.h"
+#include "editor/library/recover.h"
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
 
@@ -210,6 +211,7 @@ int libRemoveStagingFolder(const char* path)
 
 void libRemoveLeftovers()
 {
+    libFinishRecords();
     DIR* dir = opendir(gDemoFilePath);
     if (!dir) return;
     while (struct dirent* e = readdir(dir))
