@@ -50,11 +50,10 @@ bool libIsLeftover(const char* name);
 // ordered so that an end of the editor in the middle leaves what the next
 // clean-up still recognises and finishes.
 void libRemoveLeftovers();
-// A demo folder of a valid name after an interrupted rename or save: when it
-// lacks some of its own demo files and holds those of exactly one other demo
-// name (the folder moved, its files not yet renamed), they take the folder's
-// name; a data file's temporary "<name>.DMD.tmp" is removed, and so are the
-// staging marks a placed demo still holds. Nothing else is touched.
+// A demo folder of a valid name: the staging marks a placed demo still
+// holds are removed. Nothing else is touched: files of another demo name in
+// it (an author's copy made in a file manager) and any "<name>.DMD.tmp" are
+// the author's.
 void libRepairDemoFolder(const char* name);
 // Removes a leftover staging folder at path: the empty folder of its name
 // first, then every entry but the marks, then the marks, the folder last.
