@@ -18,6 +18,7 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
     {OWN_NAME_IMPORT_DATA, true, true, ".DMD.", true, ".new"},
     {OWN_NAME_IMPORT_DATA_TEMP, true, true, ".DMD.", true, ".new.tmp"},
     {OWN_NAME_APP_ASIDE, true, false, ".app.", true, ".old"},
+    {OWN_NAME_WRITE_TEMP, true, false, ".tmp", false, ""},
 };
 
 // Keys by operation: save, import: {demo}; copy, cut: {new demo, source};
