@@ -266,14 +266,11 @@ int writeVia(const char* temp, const char* path, int* reason, bool* tempLeft)
     return 1;
 }
 
-void alertSaveFailed(const char* path, int reason)
+void alertSaveFailed(const char* path, int reason, const char* then)
 {
     char body[PAL_ALERTBODY];
-    snprintf(body, sizeof body,
-             "'%s' could not be saved: %s. The file is as it was before this save. Your edits are "
-             "kept in Vantorile: free some space on the disk (or set right what the message says) "
-             "and save again.",
-             path, strerror(reason ? reason : EIO));
+    snprintf(body, sizeof body, "'%s' could not be saved: %s. The file is as it was before. %s", path,
+             strerror(reason ? reason : EIO), then);
     pal_Alert(0, "Save Failed", body);
 }
 
@@ -363,20 +360,25 @@ int demoLoadDataFile(const char* path)
     return rc;
 }
 
+int demoSaveCurrent(const char* then)
+{
+    char path[DEMO_PATH_BYTES] = "";
+    int reason = ENAMETOOLONG;
+    const int rc = recDemoFilePath(path, gCurrDemoName, ".DMD") != 0
+                       ? SFAM_ERR_SAVE
+                       : saveRecorded(gCurrDemoName, path, &reason);
+    if (rc != 1) alertSaveFailed(path, reason, then);
+    return rc;
+}
+
 int syncFileAndMem(int direction)
 {
-    if (direction != SFAM_SAVE && direction != SFAM_LOAD) return 1;
+    if (direction == SFAM_SAVE) return demoSaveCurrent(DEMO_SAVE_EDITS_KEPT);
+    if (direction != SFAM_LOAD) return 1;
     char path[DEMO_PATH_BYTES];
-    int pathOk = recDemoFilePath(path, gCurrDemoName, ".DMD");
-    if (direction == SFAM_LOAD) {
-        if (pathOk != 0) {
-            demoInitDatastores();
-            return SFAM_ERR_OPEN;
-        }
-        return demoLoadDataFile(path);
+    if (recDemoFilePath(path, gCurrDemoName, ".DMD") != 0) {
+        demoInitDatastores();
+        return SFAM_ERR_OPEN;
     }
-    int reason = ENAMETOOLONG;
-    const int rc = pathOk != 0 ? SFAM_ERR_SAVE : saveRecorded(gCurrDemoName, path, &reason);
-    if (rc != 1) alertSaveFailed(path, reason);
-    return rc;
+    return demoLoadDataFile(path);
 }

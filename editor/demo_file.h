@@ -25,6 +25,17 @@ enum {
 // direction 2: load it. Any other direction: 1, nothing done.
 int syncFileAndMem(int direction);
 
+// What the alert of a failed save says after its reason when the caller
+// keeps the tables: the editor's edits.
+#define DEMO_SAVE_EDITS_KEPT                                                                   \
+    "Your edits are kept in Vantorile: free some space on the disk (or set right what the "   \
+    "message says) and save again."
+
+// syncFileAndMem's save with the alert's last sentence as then: for a caller
+// whose changes do not stay (a worker whose screen goes back to the demo as
+// it is on disk) and says so.
+int demoSaveCurrent(const char* then);
+
 // The tables saved to an explicit path, with no record and no alert: for a
 // file inside what an operation's own record already covers (a staging
 // folder, an import's new data file). Its temporary "<path>.tmp" is made
