@@ -49,11 +49,6 @@ void libPasteTempName(char* out, int size, long stamp)
     snprintf(out, (size_t)size, ".tmp_%ld_tmp", stamp);
 }
 
-void libDeleteTempName(char* out, int size, long stamp)
-{
-    snprintf(out, (size_t)size, ".del_%ld_tmp", stamp);
-}
-
 namespace {
 
 bool endsWith(const char* s, size_t n, const char* tail)
@@ -62,12 +57,10 @@ bool endsWith(const char* s, size_t n, const char* tail)
     return n >= t && strcmp(s + n - t, tail) == 0;
 }
 
-// ".tmp_<digits>_tmp" or ".del_<digits>_tmp", as libPasteTempName and
-// libDeleteTempName make them, in the first n bytes.
+// ".tmp_<digits>_tmp", as libPasteTempName makes it, in the first n bytes.
 bool pasteTempName(const char* name, size_t n)
 {
-    if (n < 10 || (strncmp(name, ".tmp_", 5) != 0 && strncmp(name, ".del_", 5) != 0) ||
-        strncmp(name + n - 4, "_tmp", 4) != 0)
+    if (n < 10 || strncmp(name, ".tmp_", 5) != 0 || strncmp(name + n - 4, "_tmp", 4) != 0)
         return false;
     for (size_t i = 5; i < n - 4; i++)
         if (name[i] < '0' || name[i] > '9') return false;

@@ -28,14 +28,10 @@ bool libStagingFile(char* out, const char* name, const char* ext);
 // full stop, which no demo name may have, so it can neither be listed nor
 // meet a demo of the author's, whatever the author names a demo.
 void libPasteTempName(char* out, int size, long stamp);
-// Where a deleted demo's folder is moved in one step before its contents are
-// removed: ".del_<stamp>_tmp", as unlistable and as surely the library's own
-// as a paste's temporary demo.
-void libDeleteTempName(char* out, int size, long stamp);
 
 // An entry of the demo folder that only the library's own work makes and
 // that is certainly not the author's: a paste's temporary demo or its
-// staging folder, or a deleted demo's folder (by name), a staging folder
+// staging folder, a staging folder
 // holding a mark (or nothing at all), or a staging
 // folder of a build that wrote no mark that holds some, not all, of that
 // demo's own files and nothing else. An author's demo, whatever its name, is
@@ -43,9 +39,10 @@ void libDeleteTempName(char* out, int size, long stamp);
 bool libIsLeftover(const char* name);
 // The start-up clean-up, run while no worker can be building anything:
 // every demo folder set right (libRepairDemoFolder), then every leftover
-// removed: what a failed or interrupted copy, cut, combine, paste or delete
-// left behind, and with a staging folder the folder of its demo's name when
-// that is empty (a copy makes it first). A capture's staging folder is
+// removed: what a failed or interrupted copy, cut, combine or paste left
+// behind (a delete's folder moved aside goes by its record alone), and with
+// a staging folder the folder of its demo's name when that is empty (a copy
+// makes it first). A capture's staging folder is
 // finished or its recording put back first (nameFinishStaging). Each step is
 // ordered so that an end of the editor in the middle leaves what the next
 // clean-up still recognises and finishes.
