@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <initializer_list>
 
 #include "editor/library/library_files.h"
 #include "editor/library/recover.h"
@@ -29,15 +28,19 @@ int recoverRename(OwnRecord* record)
     char newFolder[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
     if (!ownRecordPath(record, OWN_NAME_DEMO, 1, newFolder, sizeof newFolder)) return RECOVER_FAILED;
     if (realFolder(newFolder)) {
-        for (const char* ext : {".DMW", ".DMD", ".DMR"}) {
-            char from[sizeof newFolder + OWN_KEY_BYTES], to[sizeof newFolder + OWN_KEY_BYTES];
-            const int a = snprintf(from, sizeof from, "%s/%s%s", newFolder, oldName, ext);
-            const int b = snprintf(to, sizeof to, "%s/%s%s", newFolder, newName, ext);
-            if (a < 0 || a >= (int)sizeof from || b < 0 || b >= (int)sizeof to) return RECOVER_FAILED;
-            // A file of the new name standing there already is never
-            // replaced: the repair stops and says so.
-            if (libPathExists(from) && pal_RenameNoReplace(from, to) != 1) return RECOVER_FAILED;
+        char from[3][sizeof newFolder + OWN_KEY_BYTES], to[3][sizeof newFolder + OWN_KEY_BYTES];
+        const char* const exts[3] = {".DMW", ".DMD", ".DMR"};
+        for (int k = 0; k < 3; k++) {
+            const int a = snprintf(from[k], sizeof from[k], "%s/%s%s", newFolder, oldName, exts[k]);
+            const int b = snprintf(to[k], sizeof to[k], "%s/%s%s", newFolder, newName, exts[k]);
+            if (a < 0 || a >= (int)sizeof from[k] || b < 0 || b >= (int)sizeof to[k])
+                return RECOVER_FAILED;
+            // A file of the new name standing beside one still to be renamed
+            // is never replaced: nothing is done, and the repair says so.
+            if (libPathExists(from[k]) && libPathExists(to[k])) return RECOVER_FAILED;
         }
+        for (int k = 0; k < 3; k++)
+            if (libPathExists(from[k]) && pal_RenameNoReplace(from[k], to[k]) != 1) return RECOVER_FAILED;
         if (pal_SyncPath(newFolder) != 1) return RECOVER_FAILED;
     }
     return ownRecordEnd(record) == 1 ? RECOVER_DONE : RECOVER_FAILED;
