@@ -409,7 +409,6 @@ protected:
     void leftoversOfEveryKind()
     {
         authorsDemo("Keep", 1);
-        std::ofstream(demoFile("Keep", ".DMD.tmp")) << "half a save";
         // A copy: its empty folder and its staging folder part way.
         makeDemo("Copy", 3, 32, 24, 2);
         files("Copy", {LIB_STAGING_MARK});
@@ -426,15 +425,7 @@ protected:
         files("Old.part", {"Old.DMW", "Old.DMR"});
         makeDemo("Placed", 3, 32, 24, 3);
         files("Placed", {LIB_STAGING_MARK});
-        // Renames: the folder moved, none or one of its files renamed.
-        authorsDemo("Ren", 4);
-        moveFolder("Ren", "Renamed");
-        makeDemo("Mix", 3, 32, 24, 5);
-        moveFolder("Mix", "Mixed");
-        fs::rename(demoDir("Mixed") + "/Mix.DMW", demoDir("Mixed") + "/Mixed.DMW");
-        // Paste and delete temporaries.
-        makeDemo("Gone", 3, 32, 24, 6);
-        moveFolder("Gone", ".del_1700000002_tmp");
+        // Paste temporaries.
         files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
         files(".tmp_1700000001_tmp.part", {LIB_STAGING_MARK, ".tmp_1700000001_tmp.DMW"});
         // A capture being named: data file and window rectangles moved in,
@@ -443,7 +434,17 @@ protected:
         fs::rename(demoFile("Cap", ".DMR"), dir + "/TempCapture.DMR");
         files("Cap", {LIB_STAGING_MARK, LIB_CAPTURE_MARK});
         moveFolder("Cap", "Cap.part");
-        // What may be the author's.
+        // What may be the author's; with no record, so are the states a
+        // rename, a delete or a save leave: a folder holding another name's
+        // demo files, a folder named like a delete's, "<name>.DMD.tmp".
+        std::ofstream(demoFile("Keep", ".DMD.tmp")) << "half a save";
+        authorsDemo("Ren", 4);
+        moveFolder("Ren", "Renamed");
+        makeDemo("Mix", 3, 32, 24, 5);
+        moveFolder("Mix", "Mixed");
+        fs::rename(demoDir("Mixed") + "/Mix.DMW", demoDir("Mixed") + "/Mixed.DMW");
+        makeDemo("Gone", 3, 32, 24, 6);
+        moveFolder("Gone", ".del_1700000002_tmp");
         files("Notes.part", {"notes.txt"});
         makeDemo("Whole", 3, 32, 24, 8);
         moveFolder("Whole", "Whole.part");
@@ -452,26 +453,23 @@ protected:
 
     void expectCleanedUp(const Tree& b, const Tree& d)
     {
-        EXPECT_EQ(listedDemos(),
-                  (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap"}));
+        // Renamed and Mixed hold no demo of their own name: not listed.
+        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Cap"}));
         std::set<std::string> top;
         for (const auto& e : d)
             if (e.first.rfind("Demos/", 0) == 0 && e.first.size() > 6)
                 top.insert(e.first.substr(6, e.first.find('/', 6) - 6));
         EXPECT_EQ(top, (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap",
-                                              "Notes.part", "Whole.part", "Empty"}));
-        EXPECT_FALSE(d.count("Demos/Keep/Keep.DMD.tmp"));
+                                              "Notes.part", "Whole.part", "Empty",
+                                              ".del_1700000002_tmp"}));
         EXPECT_FALSE(d.count("Demos/Placed/" LIB_STAGING_MARK));
         EXPECT_FALSE(d.count("Demos/Cap/" LIB_STAGING_MARK) || d.count("Demos/Cap/" LIB_CAPTURE_MARK));
         EXPECT_FALSE(d.count("TempCapture.DMR"));
         EXPECT_TRUE(d.at("Demos/Cap/Cap.DMR") == b.at("TempCapture.DMR"));
-        expectSameDemo(d, "Ren", {{"Demos/Ren/Ren.DMR", b.at("Demos/Renamed/Ren.DMR")},
-                                  {"Demos/Ren/Ren.DMW", b.at("Demos/Renamed/Ren.DMW")},
-                                  {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
-                       "Renamed");
-        EXPECT_TRUE(d.at("Demos/Renamed/notes.txt") == b.at("Demos/Renamed/notes.txt"));
         for (const auto& e : b) {
-            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0) {
+            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0 ||
+                e.first.rfind("Demos/Renamed/", 0) == 0 || e.first.rfind("Demos/Mixed/", 0) == 0 ||
+                e.first.rfind("Demos/.del_1700000002_tmp/", 0) == 0 || e.first == "Demos/Keep/Keep.DMD.tmp") {
                 EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
             }
         }
