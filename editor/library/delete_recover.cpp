@@ -2,6 +2,7 @@
 // as the demo moved aside (".del_<id>_tmp") is removed with all it holds. A
 // demo still under its name was never moved, and stays. No other folder,
 // whatever its name, is removed.
+#include "editor/library/lib_paths.h"
 #include "editor/library/library_files.h"
 #include "editor/library/recover.h"
 #include "platform/pal.h"

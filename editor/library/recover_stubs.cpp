@@ -2,7 +2,5 @@
 // as they are.
 #include "editor/library/recover.h"
 
-int recoverCopy(OwnRecord*) { return RECOVER_FAILED; }
-int recoverPaste(OwnRecord*) { return RECOVER_FAILED; }
 int recoverNameCapture(OwnRecord*) { return RECOVER_FAILED; }
 int recoverImport(OwnRecord*) { return RECOVER_FAILED; }

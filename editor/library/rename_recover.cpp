@@ -2,23 +2,11 @@
 // name, the demo files the record names ("<new>/<old>.DMR .DMW .DMD") take
 // the new name, as the rename would have; with the folder still at its old
 // name nothing was changed. Any other file, whatever its name, stays.
-#include <sys/stat.h>
-
 #include <cstdio>
 
-#include "editor/library/library_files.h"
+#include "editor/library/lib_paths.h"
 #include "editor/library/recover.h"
 #include "platform/pal.h"
-
-namespace {
-
-bool realFolder(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 int recoverRename(OwnRecord* record)
 {
@@ -27,7 +15,7 @@ int recoverRename(OwnRecord* record)
     const char* newName = record->keys[1];
     char newFolder[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
     if (!ownRecordPath(record, OWN_NAME_DEMO, 1, newFolder, sizeof newFolder)) return RECOVER_FAILED;
-    if (realFolder(newFolder)) {
+    if (libIsFolder(newFolder)) {
         char from[3][sizeof newFolder + OWN_KEY_BYTES], to[3][sizeof newFolder + OWN_KEY_BYTES];
         const char* const exts[3] = {".DMW", ".DMD", ".DMR"};
         for (int k = 0; k < 3; k++) {

@@ -1,72 +1,139 @@
-// Files of the author's whose names look like something the editor leaves
-// part way (another name's demo files in a folder, a data file's temporary,
-// a folder named like a delete's) stay byte for byte: through the start-up,
-// and through a rename, a delete or a save of another demo and the start-up
-// after it. Only what a record lists is ever the editor's.
+// The author's files whose names look like the editor's own, or like what
+// an operation of it leaves part way: with no record naming them they are
+// the author's, and the start-up and every copy, cut, combine, paste,
+// rename, delete and save of another demo leave each byte of them as it was.
 #include "crash_fixture.h"
 
 using namespace libtest;
 
 namespace {
 
-class AuthorsFiles : public CrashTest {};
+struct Layout {
+    const char* what;
+    std::vector<std::string> tops;             // the entries of Demos/ it plants
+    std::function<void(class AuthorsFiles*)> plant;
+};
 
-TEST_F(AuthorsFiles, SurviveTheStartUpAndTheOperationsOfOtherDemos)
-{
-    // Paths under the working folder; a trailing '/' is a folder.
-    const struct {
-        const char* what;
-        std::vector<std::string> entries;
-    } plants[] = {
-        // A copy made in a file manager: the folder renamed, its files not.
-        {"copy in a file manager",
-         {"Demos/Intro copy/", "Demos/Intro copy/Intro.DMR", "Demos/Intro copy/Intro.DMW",
-          "Demos/Intro copy/Intro.DMD"}},
-        // A data file of another name kept beside a demo missing its own.
-        {"a backup data file", {"Demos/Z/", "Demos/Z/Z.DMR", "Demos/Z/Z.DMW", "Demos/Z/backup.DMD"}},
-        {"notes named like a save's temporary",
-         {"Demos/keep/", "Demos/keep/keep.DMR", "Demos/keep/keep.DMW", "Demos/keep/keep.DMD",
-          "Demos/keep/keep.DMD.tmp"}},
-        {"a folder named like a delete's", {"Demos/.del_123_tmp/", "Demos/.del_123_tmp/notes.txt"}},
-    };
-    for (const auto& p : plants) {
-        for (const char* op : {"", "Rename", "Delete", "SaveDataFile"}) {
-            SCOPED_TRACE(std::string(p.what) + " / " + (op[0] ? op : "start-up"));
-            for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
-            fs::create_directories(dir + "/Demos");
-            CrashRow r;
-            if (op[0]) {
-                r = row(op);
+class AuthorsFiles : public CrashTest {
+public:
+    void file(const std::string& rel, const std::string& text)
+    {
+        fs::create_directories(fs::path(dir + "/Demos/" + rel).parent_path());
+        std::ofstream(dir + "/Demos/" + rel, std::ios::binary) << text;
+    }
+    // A whole demo's three files under folder, as name.
+    void wholeDemo(const std::string& folder, const std::string& name, uint32_t seed,
+                   std::initializer_list<const char*> exts = {".DMR", ".DMW", ".DMD"})
+    {
+        makeDemo("Maker", 3, 32, 24, seed);
+        fs::create_directories(demoDir(folder));
+        for (const char* ext : exts) fs::rename(demoFile("Maker", ext), demoDir(folder) + "/" + name + ext);
+        fs::remove_all(demoDir("Maker"));
+    }
+
+protected:
+    Tree planted(const Layout& l)
+    {
+        Tree out;
+        for (const auto& [k, v] : tree())
+            for (const std::string& top : l.tops)
+                if (k == "Demos/" + top + "/" || k.rfind("Demos/" + top + "/", 0) == 0 || k == "Demos/" + top)
+                    out[k] = v;
+        return out;
+    }
+
+    void expectKept(const std::vector<Layout>& layouts)
+    {
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(l.what);
+            for (const char* op : {"Copy", "Cut", "Combine", "Paste", "Rename", "Delete", "SaveDataFile"}) {
+                SCOPED_TRACE(op);
+                for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+                fs::create_directories(dir + "/Demos");
+                const CrashRow r = row(op);
                 ignoredPaths = r.ignored;
                 r.setup();
-            }
-            for (const std::string& e : p.entries) {
-                if (e.back() == '/')
-                    fs::create_directories(dir + "/" + e);
-                else
-                    std::ofstream(dir + "/" + e, std::ios::binary) << "the author's " << e;
-            }
-            const Tree was = tree();
-            auto expectPlanted = [&](const char* when) {
-                const Tree now = tree();
-                for (const std::string& e : p.entries)
-                    EXPECT_TRUE(now.count(e) && now.at(e) == was.at(e)) << when << ": " << e;
-                // Nothing added in the planted folders either.
-                for (const auto& [path, bytes] : now)
-                    if (path.rfind(p.entries[0], 0) == 0)
-                        EXPECT_TRUE(was.count(path)) << when << ": +" << path;
-            };
-            if (op[0]) {
+                l.plant(this);
+                const Tree was = planted(l);
+                ASSERT_FALSE(was.empty());
+
+                libRemoveLeftovers();
+                EXPECT_TRUE(planted(l) == was) << "start-up:" << treeDiff(planted(l), was);
+
                 r.prepare();
+                const size_t mark = alertLogText().size();
                 IoFaultRun run = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, r.op);
                 EXPECT_TRUE(run.returned && run.result == r.success) << ioFaultDescribe(0, run);
-                expectPlanted("after the operation");
+                EXPECT_EQ(alertLogText().substr(mark), "");
+                EXPECT_TRUE(planted(l) == was) << "the operation:" << treeDiff(planted(l), was);
+
+                libRemoveLeftovers();
+                EXPECT_TRUE(planted(l) == was) << "the next start-up:" << treeDiff(planted(l), was);
+                EXPECT_EQ(alertLogText().substr(mark), "");
             }
-            libRemoveLeftovers();
-            expectPlanted("after the start-up");
-            if (HasFailure()) return;
         }
     }
+};
+
+TEST_F(AuthorsFiles, NamesLikeTheEditorsOwnStayByteForByte)
+{
+    const std::vector<Layout> layouts = {
+        {"a folder named like a deleted demo's", {".del_123_tmp"},
+         [](AuthorsFiles* t) { t->file(".del_123_tmp/list.txt", "the author's list"); }},
+        {"a folder named like a paste's temporary demo", {".tmp_2024_tmp"},
+         [](AuthorsFiles* t) { t->file(".tmp_2024_tmp/2024.txt", "the year's notes"); }},
+        {"a staging folder's name holding a recording without data", {"Y.part"},
+         [](AuthorsFiles* t) { t->wholeDemo("Y.part", "Y", 31, {".DMR", ".DMW"}); }},
+        {"a staging folder's name holding a recording and data", {"Tour.part"},
+         [](AuthorsFiles* t) { t->wholeDemo("Tour.part", "Tour", 32, {".DMR", ".DMD"}); }},
+        {"a staging folder's name holding notes", {"Notes.part"},
+         [](AuthorsFiles* t) { t->file("Notes.part/notes.txt", "the author's notes"); }},
+        {"a staging folder's name holding a whole demo", {"X.part"},
+         [](AuthorsFiles* t) { t->wholeDemo("X.part", "X", 33); }},
+        {"a file named like the old mark inside a whole demo", {"D"},
+         [](AuthorsFiles* t) {
+             t->wholeDemo("D", "D", 34);
+             t->file("D/.staging", "the author's own file");
+         }},
+    };
+    expectKept(layouts);
+}
+
+// What a rename, a delete or a save would leave part way, with no record.
+TEST_F(AuthorsFiles, NamesLikeARenamesDeletesOrSavesStayByteForByte)
+{
+    const std::vector<Layout> layouts = {
+        {"a copy made in a file manager", {"Intro copy"},
+         [](AuthorsFiles* t) { t->wholeDemo("Intro copy", "Intro", 35); }},
+        {"a demo holding another data file", {"Z"},
+         [](AuthorsFiles* t) {
+             t->wholeDemo("Z", "Z", 36, {".DMR", ".DMW"});
+             t->file("Z/backup.DMD", "a backup of the data");
+         }},
+        {"a file named like a save's temporary", {"keep"},
+         [](AuthorsFiles* t) {
+             t->wholeDemo("keep", "keep", 38);
+             t->file("keep/keep.DMD.tmp", "the author's file");
+         }},
+        {"a folder named like a deleted demo's", {".del_123_tmp"},
+         [](AuthorsFiles* t) { t->file(".del_123_tmp/list.txt", "the author's list"); }},
+    };
+    expectKept(layouts);
+}
+
+// The layout the repair of an image import still judges by name; enabled
+// once the import writes its record.
+TEST_F(AuthorsFiles, DISABLED_NamesLikeAnImportsStayByteForByte)
+{
+    const std::vector<Layout> layouts = {
+        {"notes named like an import's new data file", {"keep"},
+         [](AuthorsFiles* t) {
+             t->wholeDemo("keep", "keep", 37);
+             t->file("keep/keep.DMD.new", "the author's notes");
+             t->file("keep/keep.tmp", "more notes");
+         }},
+    };
+    expectKept(layouts);
 }
 
 }  // namespace
