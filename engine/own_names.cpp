@@ -29,6 +29,7 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
     {OWN_NAME_VTP, true, false, ".VTP", false, ""},
     {OWN_NAME_VTP_TEMP, true, false, ".VTP.", true, ".tmp"},
     {OWN_NAME_VTP_ASIDE, true, false, ".VTP.", true, ".old"},
+    {OWN_NAME_WRITE_TEMP, true, false, ".tmp", false, ""},
 };
 
 // Keys by operation: save, import: {demo}; copy, cut: {new demo, source};

@@ -15,6 +15,7 @@
 // |---|---|---|---|
 // | ".vt-<id>.rec" | demos folder, recipient's folder | every operation below, first | read; the operation finished or undone; removed last |
 // | "<demo>.DMD.<id>.tmp" | the demo's folder | saving the data file | removed (the old data file stands) |
+// | "<file>.tmp" | a staging folder, or beside a name another record lists | a whole file written inside what an operation of its own already made (a data file saved into a staging folder, an import's new data file) | taken with what holds it, by that operation's repair |
 // | "<demo>.part" | demos folder | copy, cut, combine, paste, naming a capture | removed with all it holds; a capture's recording put back, or the demo finished when the staging folder was whole |
 // | "<demo>" (new) | demos folder | copy, cut, combine, paste, naming a capture (empty until placed) | removed when empty |
 // | ".tmp_<id>_head" ".tmp_<id>_section" ".tmp_<id>_tail" ".tmp_<id>_join" | demos folder | paste (its temporary demos, each built in place) | removed with all it holds |
@@ -74,6 +75,7 @@ enum OwnName {
     OWN_NAME_VTP,             // "<name>.VTP"
     OWN_NAME_VTP_TEMP,        // "<name>.VTP.<id>.tmp"
     OWN_NAME_VTP_ASIDE,       // "<name>.VTP.<id>.old"
+    OWN_NAME_WRITE_TEMP,      // "<file>.tmp", the key being the file's own name
     OWN_NAME_COUNT
 };
 

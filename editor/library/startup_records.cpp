@@ -32,13 +32,13 @@ int repair(OwnRecord* r)
     }
 }
 
-void hold(const char* name)
+}  // namespace
+
+void libHoldDemo(const char* name)
 {
     if (libDemoHeld(name) || sHeldCount >= DEMO_LIST_CAPACITY) return;
     snprintf(sHeld[sHeldCount++], OWN_KEY_BYTES, "%s", name);
 }
-
-}  // namespace
 
 bool libDemoHeld(const char* name)
 {
@@ -60,7 +60,7 @@ void libFinishRecords()
                 done++;
                 continue;
             }
-            for (int key = 0; key < records[k].keyCount; key++) hold(records[k].keys[key]);
+            for (int key = 0; key < records[k].keyCount; key++) libHoldDemo(records[k].keys[key]);
         }
         if (count < kRecordsMax || done == 0) break;
     }
