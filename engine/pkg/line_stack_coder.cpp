@@ -1,9 +1,11 @@
 // The line stack coder one row at a time (the previous-row mode, and the
 // search on the calling thread), the record coder, and the coder on open
-// streams, which chooses how many threads search. The rows a reference may
-// name stay in memory (the first H rows and the last H rows), so that the
-// search windows never seek in the stack. The search on several threads
-// lives in line_stack_threads.cpp.
+// streams. Left to choose its threads, it searches on the calling thread
+// and measures the search's work, and hands the rest of the stack over to
+// threads once that work shows they pay. The rows a reference may name stay
+// in memory (the first H rows and the last H rows), so that the search
+// windows never seek in the stack. The search on several threads lives in
+// line_stack_threads.cpp.
 #include "line_stack.h"
 
 #include <algorithm>
@@ -36,6 +38,28 @@ size_t encodeRecord(const unsigned char* cur, const unsigned char* ref, int64_t 
     return (size_t)(px - rec);
 }
 
+std::atomic<int64_t> gLineStackTestHandOverRow{-1};
+
+// Threads pay for the search once the search they take off the calling
+// thread (all but a thread's share of it) comes to this many bytes compared
+// per row on average: a row passed between threads (read into the ring,
+// labelled, searched and coded on another core, written in order, each
+// step handed over under a lock) costs about that much more than one that
+// stays in the cache of one thread.
+constexpr int64_t SEARCH_BYTES_PER_ROW_FOR_THREADS = (int64_t)1 << 18;
+// ... and once that saving, over the rows still to come, reaches this many
+// bytes compared: starting the threads and filling the ring cost about a
+// tenth of it.
+constexpr int64_t SEARCH_WORK_FOR_THREADS = (int64_t)1 << 29;
+
+bool searchPaysForThreads(int64_t R, int threads, int64_t done, int64_t work)
+{
+    if (threads < 2 || done < 1 || done >= R) return false;
+    const int64_t perRow = work / done;
+    const int64_t saved = perRow - perRow / threads;
+    return saved >= SEARCH_BYTES_PER_ROW_FOR_THREADS && saved * (R - done) >= SEARCH_WORK_FOR_THREADS;
+}
+
 namespace {
 
 // Writes record m (reference r) of cur into out; false on a write error.
@@ -46,29 +70,42 @@ bool writeRecord(FILE* out, const unsigned char* cur, const unsigned char* ref, 
     return fwrite(rec.data(), 1, n, out) == n;
 }
 
-// One row at a time: the previous-row coder, and the search coder on one
-// thread, over the R rows of in.
-int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool search)
-{
-    const size_t rb = (size_t)width * 3;
-    const int64_t H = search ? height : 1;
-    const int M = (width + 7) / 8;
-    lineStackTestAllocation();
+// The coder one row at a time: the previous-row coder, and the search coder
+// on one thread, over the R rows of in. It keeps the rows a reference may
+// name, and counts the search's work, so that threads can take over.
+struct RowCoder {
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    int64_t R = 0, H = 1;
+    int width = 0;
+    bool search = false;
+    size_t rb = 0;
     RowCache cache;
-    cache.init(rb, search ? H : 1, R, search ? (size_t)width : 0);
-    std::vector<unsigned char> cur(rb), rec(3 + (size_t)M + rb);
-    std::vector<unsigned char> curLab(search ? (size_t)width : 0);
-    int rc = LS_OK;
-    for (int64_t m = 0; m < R && rc == LS_OK; m++) {
-        if (fread(cur.data(), 1, rb, in) != rb) {
-            rc = LS_ERR_SHORT;
-            break;
-        }
+    std::vector<unsigned char> cur, rec, curLab;
+    int64_t next = 0;        // rows coded
+    int64_t work = 0;        // bytes the search compared beyond the previous rows
+
+    RowCoder(FILE* fin, FILE* fout, int64_t rows, int w, int height, bool searchMode)
+        : in(fin), out(fout), R(rows), H(searchMode ? height : 1), width(w), search(searchMode),
+          rb((size_t)w * 3)
+    {
+        const int M = (width + 7) / 8;
+        lineStackTestAllocation();
+        cache.init(rb, H, R, search ? (size_t)width : 0);
+        cur.resize(rb);
+        rec.resize(3 + (size_t)M + rb);
+        curLab.resize(search ? (size_t)width : 0);
+    }
+
+    // Codes row `next`.
+    int codeRow()
+    {
+        const int64_t m = next++;
+        if (fread(cur.data(), 1, rb, in) != rb) return LS_ERR_SHORT;
         if (search) pixelLabels(cur.data(), width, curLab.data());
         if (m == 0) {
-            if (fwrite(cur.data(), 1, rb, out) != rb) rc = LS_ERR_WRITE;
             cache.store(0, cur.data(), search ? curLab.data() : nullptr);
-            continue;
+            return fwrite(cur.data(), 1, rb, out) == rb ? LS_OK : LS_ERR_WRITE;
         }
         if (m % 100 == 0) {
             int p = (int)(m * 1000 / R);
@@ -79,31 +116,55 @@ int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool
         int64_t r = chooseReference(
             m, H, cur.data(), curLab.data(), width, search,
             [&](int64_t j) { return cache.row(j, m - 1); }, [&](int64_t j) { return cache.labels(j); }, &best,
-            &c);
+            &c, &work);
         if (best == 0) printf("DUPE SHOULD BE FATAL!:%lld:%lld ", (long long)c, (long long)m);
-        if (!writeRecord(out, cur.data(), cache.row(r, m - 1), r, width, rec)) rc = LS_ERR_WRITE;
+        int rc = writeRecord(out, cur.data(), cache.row(r, m - 1), r, width, rec) ? LS_OK : LS_ERR_WRITE;
         cache.store(m, cur.data(), search ? curLab.data() : nullptr);
+        return rc;
     }
+};
+
+int compressRowByRow(FILE* in, FILE* out, int64_t R, int width, int height, bool search)
+{
+    RowCoder coder(in, out, R, width, height, search);
+    int rc = LS_OK;
+    while (coder.next < R && rc == LS_OK) rc = coder.codeRow();
     return rc;
 }
 
-// The threads the search takes when none are asked for. Below this many
-// candidate pixels (rows x window rows x width, the most the search can
-// compare) reading the stack into the ring and filling the pipeline cost
-// about what the threads save. Measured as whole processes on 4 cores with
-// rows of 1920 pixels and a window of 16 rows: 500 rows (2^24) come out
-// even, 2000 rows (2^26) 0.6 to 0.9 of one thread's time on an idle machine
-// but up to 1.1 on a busy one, 5000 rows (2^27) 0.7 to 0.8.
-constexpr int64_t SEARCH_WORK_FOR_THREADS = (int64_t)1 << 27;
-
-int automaticThreads(int64_t R, int width, int height)
+// Rows the threaded search reads at a time. Chunks of about 8 MB: the ring
+// holds two of them beyond the search window, so that one is read while the
+// rows of the other are searched. A smaller stack goes in eighths: the
+// search starts after the first of them, not after most of the stack, and
+// the ring stays small.
+int64_t chunkRows(int64_t R, int width, int blockRows)
 {
-    const int64_t window = std::min(2 * (int64_t)height, R);
-    if (R * window * width < SEARCH_WORK_FOR_THREADS) return 1;
-    return lineStackThreadsAvailable();
+    const size_t rb = (size_t)width * 3;
+    int64_t rows = blockRows > 0 ? blockRows : std::min((int64_t)((8u << 20) / rb), R / 8);
+    if (rows < 64) rows = 64;
+    if (rows > 8192) rows = 8192;
+    return rows;
 }
 
 }  // namespace
+
+int compressSearchHandingOver(FILE* in, FILE* out, int64_t R, int width, int height, int threads, int blockRows,
+                              int64_t handOver)
+{
+    gLineStackTestHandOverRow = -1;
+    RowCoder coder(in, out, R, width, height, true);
+    while (coder.next < R) {
+        int rc = coder.codeRow();
+        if (rc != LS_OK) return rc;
+        if (coder.next % LS_SEARCH_SLICE_ROWS != 0 || coder.next == R) continue;
+        if (handOver < 0 ? searchPaysForThreads(R, threads, coder.next, coder.work) : coder.next == handOver) {
+            gLineStackTestHandOverRow = coder.next;
+            return compressSearchParallel(in, out, R, width, height, threads, chunkRows(R, width, blockRows),
+                                          coder.next, &coder.cache);
+        }
+    }
+    return LS_OK;
+}
 
 int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int height, bool search, int threads,
                              int blockRows)
@@ -111,21 +172,18 @@ int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int heig
     // A larger stack would need row numbers of more than 3 bytes: refused
     // before anything is read.
     if (R > LS_MAX_ROWS) return LS_ERR_ROWS;
-    if (threads <= 0) threads = search ? automaticThreads(R, width, height) : 1;
+    const bool automatic = threads <= 0;
+    if (automatic) threads = search ? lineStackThreadsAvailable() : 1;
     if (threads > LS_MAX_THREADS) threads = LS_MAX_THREADS;
     // Out of memory is one more refusal: the buffers taken so far go with
     // the exception, and the caller still closes its files.
     try {
         if (!search || threads == 1) return compressRowByRow(in, out, R, width, height, search);
-        // Chunks of about 8 MB: the ring holds two of them beyond the search
-        // window, so that one is read while the rows of the other are searched.
-        // A smaller stack goes in eighths: the search starts after the first
-        // of them, not after most of the stack, and the ring stays small.
-        const size_t rb = (size_t)width * 3;
-        int64_t rows = blockRows > 0 ? blockRows : std::min((int64_t)((8u << 20) / rb), R / 8);
-        if (rows < 64) rows = 64;
-        if (rows > 8192) rows = 8192;
-        return compressSearchParallel(in, out, R, width, height, threads, rows);
+        // One row at a time until the search's work says that threads pay
+        // for the rest.
+        if (automatic) return compressSearchHandingOver(in, out, R, width, height, threads, blockRows, -1);
+        return compressSearchParallel(in, out, R, width, height, threads, chunkRows(R, width, blockRows), 0,
+                                      nullptr);
     } catch (const std::bad_alloc&) {
         return LS_ERR_MEMORY;
     }

@@ -72,25 +72,32 @@ inline int diffSixteen(const unsigned char* a, const unsigned char* b)
 
 // Differing pixels of a and b in pixels from..to-1; counting stops once it
 // reaches limit (tested every 8 or 16 pixels: a count past it only says the
-// candidate lost).
-int diffRange(const unsigned char* a, const unsigned char* b, int from, int to, int limit)
+// candidate lost). *end: the pixel where counting stopped.
+int diffRange(const unsigned char* a, const unsigned char* b, int from, int to, int limit, int* end)
 {
     int count = 0, x = from;
 #if defined(__SSE2__)
     for (; x + 16 <= to; x += 16) {
         count += diffSixteen(a + x * 3, b + x * 3);
-        if (count >= limit) return count;
+        if (count >= limit) {
+            *end = x + 16;
+            return count;
+        }
     }
 #endif
     for (; x + 8 <= to; x += 8) {
         count += diffEight(a + x * 3, b + x * 3);
-        if (count >= limit) return count;
+        if (count >= limit) {
+            *end = x + 8;
+            return count;
+        }
     }
     for (; x < to; x++) {
         const unsigned char* s = a + x * 3;
         const unsigned char* t = b + x * 3;
         count += s[0] != t[0] || s[1] != t[1] || s[2] != t[2];
     }
+    *end = to;
     return count;
 }
 
@@ -107,8 +114,9 @@ inline unsigned char pixelLabel(const unsigned char* p)
 }
 
 // Labels of a and b (width bytes) that differ; counting stops once it
-// reaches limit (tested every 64 labels).
-int labelDiff(const unsigned char* a, const unsigned char* b, int width, int limit)
+// reaches limit (tested every 64 labels). *end: the label where counting
+// stopped.
+int labelDiff(const unsigned char* a, const unsigned char* b, int width, int limit, int* end)
 {
     int count = 0, x = 0;
 #if defined(__SSE2__)
@@ -122,7 +130,10 @@ int labelDiff(const unsigned char* a, const unsigned char* b, int width, int lim
                                                        _mm_loadu_si128((const __m128i*)(b + x))));
         __m128i sums = _mm_sad_epu8(equal, zero);
         count += 16 * n - (_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-        if (count >= limit) return count;
+        if (count >= limit) {
+            *end = x;
+            return count;
+        }
     }
 #else
     while (x + 8 <= width) {
@@ -135,10 +146,14 @@ int labelDiff(const unsigned char* a, const unsigned char* b, int width, int lim
             d = (((d & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | d) & 0x8080808080808080ull;
             count += (int)(((d >> 7) * 0x0101010101010101ull) >> 56);
         }
-        if (count >= limit) return count;
+        if (count >= limit) {
+            *end = x;
+            return count;
+        }
     }
 #endif
     for (; x < width; x++) count += a[x] != b[x];
+    *end = width;
     return count;
 }
 
@@ -146,7 +161,8 @@ int labelDiff(const unsigned char* a, const unsigned char* b, int width, int lim
 
 int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit)
 {
-    return diffRange(a, b, 0, w, limit);
+    int end;
+    return diffRange(a, b, 0, w, limit, &end);
 }
 
 void pixelLabels(const unsigned char* row, int width, unsigned char* out)
@@ -155,10 +171,17 @@ void pixelLabels(const unsigned char* row, int width, unsigned char* out)
 }
 
 int diffByLabels(const unsigned char* a, const unsigned char* b, const unsigned char* la,
-                 const unsigned char* lb, int width, int limit)
+                 const unsigned char* lb, int width, int limit, int64_t* work)
 {
-    if (gLineStackSearchWithoutBound.load(std::memory_order_relaxed)) return diffRange(a, b, 0, width, limit);
-    int bound = labelDiff(la, lb, width, limit);
-    if (bound >= limit) return bound;
-    return diffRange(a, b, 0, width, limit);
+    int labels = 0, pixels;
+    if (!gLineStackSearchWithoutBound.load(std::memory_order_relaxed)) {
+        int bound = labelDiff(la, lb, width, limit, &labels);
+        if (bound >= limit) {
+            *work += labels;
+            return bound;
+        }
+    }
+    int d = diffRange(a, b, 0, width, limit, &pixels);
+    *work += labels + 3 * (int64_t)pixels;
+    return d;
 }
