@@ -199,12 +199,18 @@ void BM_SearchSmallAndLargeStack(benchmark::State& state)
     state.SetBytesProcessed((int64_t)(state.iterations() * bytes));
     state.counters["stack_MB"] = bytes / 1e6;
 }
+// Each kind on one thread, then on the count the coder chooses.
+void searchStacks(benchmark::internal::Benchmark* b, int64_t rows)
+{
+    for (int64_t kind : {0, 1, 2})
+        for (int64_t threads : {1, 0}) b->Args({kind, rows, threads});
+}
 BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"kind", "rows", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {2000}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime()
-    ->MeasureProcessCPUTime();
+    ->Apply([](benchmark::internal::Benchmark* b) { searchStacks(b, 2000); })->Unit(benchmark::kMillisecond)
+    ->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"kind", "rows", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {0}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()
-    ->MeasureProcessCPUTime();
+    ->Apply([](benchmark::internal::Benchmark* b) { searchStacks(b, 0); })->Unit(benchmark::kMillisecond)
+    ->Iterations(4)->UseRealTime()->MeasureProcessCPUTime();
 
 void expand(benchmark::State& state, int previousRowOnly)
 {
