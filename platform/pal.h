@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------- records
 
@@ -190,6 +192,25 @@ int pal_SetFileModeAllAccess(const char* path);
 enum { PAL_COPY_DONE = 1, PAL_COPY_SAME_FILE = -1 };
 int pal_CopyOrAppendFile(const char* source, const char* destination, int append,
                          std::atomic<int>* percent);
+
+// Durable storage. A commit by rename reaches the disk only after what it
+// names: the written file is synced before the rename, the folder holding
+// the new entry after it.
+// Flushes an open stream and syncs its file; 1 done, -1 failed.
+int pal_SyncStream(FILE* file);
+// Syncs the file or folder at path (a folder: its own entries); 1 done, -1
+// failed. A system that cannot sync a folder answers 1 for one.
+int pal_SyncPath(const char* path);
+// Syncs the folder that holds the entry at path.
+int pal_SyncParentFolder(const char* path);
+// Creates a file at path holding exactly data, synced, only where nothing
+// stands: 1 made, 0 something stands there (left as it is), -1 failed (and
+// nothing is left at path, or, where the system can only create it in
+// steps, at most a shorter file that no reader takes for whole).
+int pal_CreateFileWhole(const char* path, const void* data, size_t size);
+// Moves from to to only where nothing stands at to: 1 moved, 0 something
+// stands there (nothing moved), -1 failed.
+int pal_RenameNoReplace(const char* from, const char* to);
 
 void pal_GetMachineName(char* buffer, int size);
 int pal_GetDisplayCount();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "editor/library/recover.h"
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
 
@@ -56,6 +57,8 @@ int getDemoList(char rows[][DEMO_LIST_ROW], int maximum) {
         const char* name = entry->d_name;
         if (strlen(name) >= sizeof gListCandidates[0].name) continue;
         if (validateDemoNameString(name, 0) != 1) continue;
+        // Left half changed by an editor that ended, and not yet set right.
+        if (libDemoHeld(name)) continue;
         if (!fileOpens(gDemoFilePath, name, ".DMR") || !fileOpens(gDemoFilePath, name, ".DMW") ||
             !fileOpens(gDemoFilePath, name, ".DMD"))
             continue;

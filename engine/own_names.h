@@ -1,0 +1,102 @@
+// The editor's own names: every name the editor writes in the demos folder
+// beside the author's demos, and every name the unwrapper writes in a
+// recipient's folder, with the operation that writes it and what becomes of
+// it when that operation was cut short. This is the one place they are
+// spelled; writers and the start-up take them from here.
+//
+// The rule: an operation of more than one step first writes its record
+// (own_record.h) naming the operation, its demo names and every name it is
+// about to make, each checked free; only then does it make them, each where
+// nothing stands. The start-up finishes or undoes only what a whole record
+// names and removes the record last. Everything else, whatever its name, is
+// the author's and is left as it is.
+//
+// | name | where | written by | when a record of it is found at start-up |
+// |---|---|---|---|
+// | ".vt-<id>.rec" | demos folder, recipient's folder | every operation below, first | read; the operation finished or undone; removed last |
+// | "<demo>.DMD.<id>.tmp" | the demo's folder | saving the data file | removed (the old data file stands) |
+// | "<demo>.part" | demos folder | copy, cut, combine, paste, naming a capture | removed with all it holds; a capture's recording put back, or the demo finished when the staging folder was whole |
+// | "<demo>" (new) | demos folder | copy, cut, combine, paste, naming a capture (empty until placed) | removed when empty |
+// | ".tmp_<id>_head" ".tmp_<id>_section" ".tmp_<id>_tail" ".tmp_<id>_join" | demos folder | paste (its temporary demos, each built in place) | removed with all it holds |
+// | ".del_<id>_tmp" | demos folder | delete (the demo moved aside) | removed with all it holds |
+// | "<new>/<old>.DMR .DMW .DMD" | renamed demo's folder | rename (the folder moves first) | renamed after the folder |
+// | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below is whole |
+// | "<demo>.DMD.<id>.new" | the demo's folder | image import (new data file, point of no return) | renamed over the .DMD after the recording over the .DMR |
+// | "<demo>.DMD.<id>.new.tmp" | the demo's folder | image import (the new data file being written) | removed |
+// | "<name>.app.<id>.old" | recipient's folder | unwrapper (an earlier bundle set aside) | the unwrapper's next run puts it back or removes it |
+#pragma once
+
+#include <cstddef>
+
+// The operations that write records.
+enum OwnOp {
+    OWN_OP_NONE = 0,
+    OWN_OP_SAVE,
+    OWN_OP_COPY,
+    OWN_OP_CUT,
+    OWN_OP_COMBINE,
+    OWN_OP_PASTE,
+    OWN_OP_RENAME,
+    OWN_OP_DELETE,
+    OWN_OP_NAME_CAPTURE,
+    OWN_OP_IMPORT,
+    OWN_OP_UNWRAP,
+    OWN_OP_COUNT
+};
+
+// The kinds of names an operation makes. Each is key + infix + id + suffix,
+// where key is one of the record's keys (a demo name) or nothing, and id the
+// record's id or nothing; inside says it lies in the folder named by that
+// key rather than beside it.
+enum OwnName {
+    OWN_NAME_RECORD = 0,
+    OWN_NAME_DEMO,            // the demo folder of the key
+    OWN_NAME_STAGING,         // "<demo>.part"
+    OWN_NAME_SAVE_TEMP,       // "<demo>/<demo>.DMD.<id>.tmp"
+    OWN_NAME_PASTE_TEMP,      // ".tmp_<id>_head": the paste's temporary demos
+    OWN_NAME_PASTE_SECTION,   // ".tmp_<id>_section"
+    OWN_NAME_PASTE_TAIL,      // ".tmp_<id>_tail"
+    OWN_NAME_PASTE_JOIN,      // ".tmp_<id>_join"
+    OWN_NAME_DELETE_ASIDE,    // ".del_<id>_tmp"
+    OWN_NAME_IMPORT_RECORDING,// "<demo>/<demo>.DMR.<id>.tmp"
+    OWN_NAME_IMPORT_DATA,     // "<demo>/<demo>.DMD.<id>.new"
+    OWN_NAME_IMPORT_DATA_TEMP,// "<demo>/<demo>.DMD.<id>.new.tmp"
+    OWN_NAME_APP_ASIDE,       // "<name>.app.<id>.old"
+    OWN_NAME_COUNT
+};
+
+struct OwnNameRow {
+    OwnName name;
+    bool keyed;        // begins with the key
+    bool inside;       // lies inside the key's folder
+    const char* infix;
+    bool withId;
+    const char* suffix;
+};
+
+enum { OWN_MAX_KEYS = 3, OWN_MAX_MADE = 6 };
+
+// One name an operation makes: its kind and which key it is built from.
+struct OwnMade {
+    OwnName name;
+    int key;
+};
+
+struct OwnOpRow {
+    OwnOp op;
+    const char* word;   // as the record spells it
+    int keys;           // how many keys its record holds
+    int madeCount;
+    OwnMade made[OWN_MAX_MADE];  // every name it makes, each checked free first
+};
+
+const OwnNameRow& ownNameRow(OwnName name);
+// The row of op, null for an unknown one.
+const OwnOpRow* ownOpRow(OwnOp op);
+// The operation a record spells as word, OWN_OP_NONE when none.
+OwnOp ownOpByWord(const char* word);
+
+// key + infix + id + suffix of the name's row (key and id taken only when
+// the row uses them), with "<key>/" in front for a name inside the key's
+// folder. False when it does not fit size.
+bool ownNameText(OwnName name, const char* key, const char* id, char* out, size_t size);
