@@ -42,14 +42,20 @@ std::atomic<int64_t> gLineStackTestHandOverRow{-1};
 
 // Threads pay for the search once the search they take off the calling
 // thread (all but a thread's share of it) comes to this many bytes compared
-// per row on average: a row passed between threads (read into the ring,
+// per row on average. A row passed between threads (read into the ring,
 // labelled, searched and coded on another core, written in order, each
-// step handed over under a lock) costs about that much more than one that
-// stays in the cache of one thread.
+// step handed over under a lock) costs far more than one that stays in the
+// cache of one thread: measured as whole processes on 8 shared cores, a
+// search that ends at once (one colour, repeated rows) took 2 to 3 times as
+// long on threads, and rows of 64 pixels whose search compares 130 k bytes
+// (a window of 1080 rows) 1.1 to 1.4 times as long, while the rows of a
+// 1920 x 1080 recording, 300 k to 500 k bytes a row, gain when cores are
+// free.
 constexpr int64_t SEARCH_BYTES_PER_ROW_FOR_THREADS = (int64_t)1 << 18;
 // ... and once that saving, over the rows still to come, reaches this many
-// bytes compared: starting the threads and filling the ring cost about a
-// tenth of it.
+// bytes (40 to 60 ms of one thread's search there): below it, starting the
+// threads, allocating the ring and reading its first chunk before any row
+// is searched take much of what they save.
 constexpr int64_t SEARCH_WORK_FOR_THREADS = (int64_t)1 << 29;
 
 bool searchPaysForThreads(int64_t R, int threads, int64_t done, int64_t work)
