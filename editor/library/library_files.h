@@ -22,20 +22,15 @@ bool libStagingFile(char* out, const char* name, const char* ext);
 // capture naming's own mark, until its record replaces it).
 #define LIB_CAPTURE_MARK ".capture"
 
-// Where a deleted demo's folder is moved in one step before its contents are
-// removed: ".del_<stamp>_tmp".
-void libDeleteTempName(char* out, int size, long stamp);
-
 // The start-up's repair of the demos folder, run while no worker can be
 // building anything: every record an operation left finished or undone
 // (libFinishRecords). Nothing a record does not name is touched for being
 // the library's by its name or its contents.
 void libRemoveLeftovers();
-// A demo folder of a valid name after an interrupted rename or save: when it
-// lacks some of its own demo files and holds those of exactly one other demo
-// name (the folder moved, its files not yet renamed), they take the folder's
-// name; a data file's temporary "<name>.DMD.tmp" is removed. Nothing else is
-// touched.
+// A demo folder of a valid name: an image import part way is finished.
+// Nothing else is touched: files of another demo name in it (an author's
+// copy made in a file manager) and any "<name>.DMD.tmp" are the author's; a
+// rename and a save are repaired by their records.
 void libRepairDemoFolder(const char* name);
 
 // Removes the entry at path without following a link in its place: a link is

@@ -2,8 +2,5 @@
 // as they are.
 #include "editor/library/recover.h"
 
-int recoverSave(OwnRecord*) { return RECOVER_FAILED; }
-int recoverRename(OwnRecord*) { return RECOVER_FAILED; }
-int recoverDelete(OwnRecord*) { return RECOVER_FAILED; }
 int recoverNameCapture(OwnRecord*) { return RECOVER_FAILED; }
 int recoverImport(OwnRecord*) { return RECOVER_FAILED; }

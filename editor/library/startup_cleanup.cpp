@@ -90,46 +90,18 @@ void libRepairDemoFolder(const char* name)
     if (validateDemoNameString(name, 0) != 1 || !libDemoFolder(folder, name) || !libIsFolder(folder))
         return;
     finishImport(folder, name);
-    bool own[3] = {}, other[3] = {}, several = false;
-    char otherBase[DEMO_PATH_BYTES] = "";
+    bool own[3] = {};
     DIR* dir = opendir(folder);
     if (!dir) return;
     while (struct dirent* e = readdir(dir)) {
         char base[DEMO_PATH_BYTES], path[DEMO_PATH_BYTES];
         const int k = demoFileOf(e->d_name, base, sizeof base);
-        if (k < 0 || !libJoin(path, folder, e->d_name) || !libRegularFile(path)) continue;
-        if (strcmp(base, name) == 0) {
+        if (k >= 0 && strcmp(base, name) == 0 && libJoin(path, folder, e->d_name) && libRegularFile(path))
             own[k] = true;
-        } else if (validateDemoNameString(base, 0) == 1) {
-            if (otherBase[0] != 0 && strcmp(otherBase, base) != 0) several = true;
-            snprintf(otherBase, sizeof otherBase, "%s", base);
-            other[k] = true;
-        }
     }
     closedir(dir);
 
-    // A rename moves the folder first, then gives the files its name: the
-    // files of one other name where the folder's own are missing are that
-    // demo, half renamed. With two other names nothing tells which is it.
-    if (!several && otherBase[0] != 0 && !(own[0] && own[1] && own[2])) {
-        for (int k = 0; k < 3; k++) {
-            if (!other[k] || own[k]) continue;
-            char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
-            if (libFits(snprintf(from, sizeof from, "%s/%s%s", folder, otherBase, kDemoExts[k]),
-                     DEMO_PATH_BYTES) &&
-                libFits(snprintf(to, sizeof to, "%s/%s%s", folder, name, kDemoExts[k]),
-                     DEMO_PATH_BYTES) &&
-                rename(from, to) == 0)
-                own[k] = true;
-        }
-    }
-
-    // A data file saved is written to "<name>.DMD.tmp" first and renamed over
-    // the old one: a temporary left is a save that never finished.
     char path[DEMO_PATH_BYTES];
-    if (libFits(snprintf(path, sizeof path, "%s/%s.DMD.tmp", folder, name), DEMO_PATH_BYTES) &&
-        libRegularFile(path))
-        unlink(path);
     // A capture's staging folder is moved into place before its mark goes.
     if (own[0] && own[1] && own[2] && libJoin(path, folder, LIB_CAPTURE_MARK) && libRegularFile(path))
         unlink(path);
