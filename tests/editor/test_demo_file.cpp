@@ -540,44 +540,50 @@ TEST_F(DemoFile, ASaveFailedAtEveryFileCallKeepsTheOldFileAndTheTables)
     ASSERT_EQ(syncFileAndMem(1), 1);
     const Bytes old = recgenReadFile(path);
     const std::set<std::string> entries = demosEntries(dir);
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-        for (long n = 1;; n++) {
-            SCOPED_TRACE(std::string(kind == IO_FAULT_FAIL ? "fail #" : "fail on #") + std::to_string(n));
-            ASSERT_TRUE(recgenWriteBytes(old, path));
-            fillEdgeValues();
-            gFrameData[1].noteX = 77;
-            demoStoreNewTextValue("an edit not yet saved");
-            const std::string edited = tableDigest();
-            gpal_AlertHeader[0] = gpal_AlertBody[0] = 0;
-            ioFaultArm(n, kind);
-            const int rc = syncFileAndMem(SFAM_SAVE);
-            const bool fired = ioFaultFired();
-            ioFaultDisarm();
-            EXPECT_TRUE(tableDigest() == edited);
-            if (rc == 1) {
-                // Failed past the rename (the folder's sync): the save is whole.
-                EXPECT_EQ(gpal_AlertHeader[0], 0) << gpal_AlertBody;
-                EXPECT_NE(recgenReadFile(path), old);
-            } else {
-                EXPECT_EQ(rc, SFAM_ERR_SAVE);
-                EXPECT_EQ(recgenReadFile(path), old);
-                EXPECT_STREQ(gpal_AlertHeader, "Save Failed");
-                const std::string head = "'" + path + "' could not be saved: ";
-                EXPECT_EQ(std::string(gpal_AlertBody).substr(0, head.size()), head) << gpal_AlertBody;
-                EXPECT_NE(std::string(gpal_AlertBody).find("Your edits are kept"), std::string::npos);
-            }
-            if (!fired) {
-                EXPECT_EQ(rc, 1);
-                break;
-            }
-            ASSERT_EQ(syncFileAndMem(SFAM_SAVE), 1);
-            libFinishRecords();
-            EXPECT_EQ(demosEntries(dir), entries);
-            demoInitDatastores();
-            ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
-            EXPECT_TRUE(tableDigest() == edited);
-            if (HasFailure()) return;
+    std::string edited;
+    IoFaultLoop loop;
+    loop.reset = [&] {
+        ASSERT_TRUE(recgenWriteBytes(old, path));
+        fillEdgeValues();
+        gFrameData[1].noteX = 77;
+        demoStoreNewTextValue("an edit not yet saved");
+        edited = tableDigest();
+        gpal_AlertHeader[0] = gpal_AlertBody[0] = 0;
+    };
+    loop.op = [] { return syncFileAndMem(SFAM_SAVE); };
+    // The save returns its failure: no fork for a failing call.
+    loop.inProcess = true;
+    loop.judge = [&](const IoFaultRun& run) {
+        SCOPED_TRACE(ioFaultDescribe(run));
+        const int rc = run.result;
+        EXPECT_TRUE(tableDigest() == edited);
+        if (rc == 1) {
+            // Failed past the rename (the folder's sync): the save is whole.
+            EXPECT_EQ(gpal_AlertHeader[0], 0) << gpal_AlertBody;
+            EXPECT_NE(recgenReadFile(path), old);
+        } else {
+            EXPECT_EQ(rc, SFAM_ERR_SAVE);
+            EXPECT_EQ(recgenReadFile(path), old);
+            EXPECT_STREQ(gpal_AlertHeader, "Save Failed");
+            const std::string head = "'" + path + "' could not be saved: ";
+            EXPECT_EQ(std::string(gpal_AlertBody).substr(0, head.size()), head) << gpal_AlertBody;
+            EXPECT_NE(std::string(gpal_AlertBody).find("Your edits are kept"), std::string::npos);
         }
+        if (!run.fired) {
+            EXPECT_EQ(rc, 1);
+            return !HasFailure();
+        }
+        EXPECT_EQ(syncFileAndMem(SFAM_SAVE), 1);
+        libFinishRecords();
+        EXPECT_EQ(demosEntries(dir), entries);
+        demoInitDatastores();
+        EXPECT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+        EXPECT_TRUE(tableDigest() == edited);
+        return !HasFailure();
+    };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        ioFaultEveryCall(kind, loop);
+        if (HasFailure()) return;
     }
 }
 
