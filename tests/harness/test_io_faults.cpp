@@ -273,7 +273,8 @@ TEST(IoFaults, AShortReadStopsShortOfTheEnd) {
             static char buf[65536];
             FILE* in = fopen(s.file.c_str(), "rb");
             const size_t got = fread(buf, 1, sizeof buf, in);
-            const bool atEnd = feof(in) != 0;
+            // The file seems to end there: the next read finds nothing more.
+            const bool atEnd = feof(in) != 0 && fread(buf, 1, sizeof buf, in) == 0;
             fclose(in);
             return atEnd ? (int)got : -1;
         });

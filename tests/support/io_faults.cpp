@@ -262,8 +262,11 @@ size_t __wrap_fwrite(const void* p, size_t size, size_t n, FILE* f)
 size_t __wrap_fread(void* p, size_t size, size_t n, FILE* f)
 {
     if (countStream("fread", f) == FAIL) {
-        // A short read: the file seems to end before it does.
+        // A short read: the file seems to end before it does. What the
+        // stream had read ahead is dropped, so that the next read finds the
+        // end too (until a seek reads the file again).
         size_t part = __real_fread(p, size, shortCount(size, n, f), f);
+        __fpurge(f);
         f->_flags |= _IO_EOF_SEEN;
         return part;
     }
@@ -327,6 +330,7 @@ int __wrap_fflush(FILE* f)
 char* __wrap_fgets(char* s, int n, FILE* f)
 {
     if (countStream("fgets", f) == FAIL) {
+        __fpurge(f);
         f->_flags |= _IO_EOF_SEEN;
         return nullptr;
     }
