@@ -194,8 +194,8 @@ TEST_F(FrameTools, EveryFailedCallOfAnExportIsReportedAndKeepsTheAuthorsFile)
     IoFaultLoop loop;
     loop.reset = restart;
     loop.op = op;
-    // It only answers: no fork for a failing call.
-    loop.inProcess = true;
+    // Forked for every run: the message the export leaves on the screen
+    // would otherwise still be there for the next run to read.
     loop.limit = 200;
     loop.judge = [&](const IoFaultRun& r) {
         const std::string at = ioFaultDescribe(r);
