@@ -47,12 +47,14 @@ const Case kCases[] = {
     {"both_end_records_rewritten_a_range", 2, 6, {30, 30, 40, 40}, ".bmp"},
 };
 
-// One test for each case, so that they can run side by side.
+// One test for each case and way of failing (one call, every call from it
+// on, an end), so that they can run side by side.
 class ImportEveryFault : public ImportFaults, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(ImportEveryFault, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
 {
-    const Case cases[] = {kCases[GetParam()]};
+    const Case cases[] = {kCases[GetParam() / 3]};
+    const IoFaultKind kinds[3] = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END};
     const std::string tmp = folder + "Imp.tmp", dmw = folder + "Imp.DMW", next = folder + "Imp.DMD.new";
     const Bytes oldRec = rec.bytes, oldDmd = readBytes(dmd), oldDmw = readBytes(dmw);
     for (const Case& c : cases) {
@@ -150,11 +152,15 @@ TEST_P(ImportEveryFault, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOn
             }
             return !HasFailure();
         };
-        for (IoFaultKind k : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) ioFaultEveryCall(k, loop);
+        ioFaultEveryCall(kinds[GetParam() % 3], loop);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImportEveryFault, ::testing::Range((size_t)0, sizeof kCases / sizeof kCases[0]),
-                         [](const auto& info) { return std::string(kCases[info.param].what); });
+INSTANTIATE_TEST_SUITE_P(Cases, ImportEveryFault, ::testing::Range((size_t)0, 3 * sizeof kCases / sizeof kCases[0]),
+                         [](const auto& info) {
+                             const size_t way = info.param % 3;
+                             return std::string(kCases[info.param / 3].what) +
+                                    (way == 0 ? "_fail" : way == 1 ? "_fail_on" : "_end");
+                         });
 
 }  // namespace

@@ -289,7 +289,7 @@ protected:
     // all its work, or it left only what the next start repairs and said so,
     // or it ended the program with its fatal alert; no descriptor stays open;
     // after the next start the folder is as before or as after.
-    void failEveryCall(const CrashRow& row)
+    void failEveryCall(const CrashRow& row, std::vector<IoFaultKind> kinds = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
     {
         references(row);
         if (HasFailure()) return;
@@ -311,7 +311,7 @@ protected:
             startUpAndCheck(row, what);
             return !HasFailure();
         };
-        for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (IoFaultKind kind : kinds) {
             ioFaultEveryCall(kind, loop);
             for (const char* call : row.fallbacks) {
                 if (HasFailure()) return;

@@ -149,9 +149,15 @@ TEST_F(ImportEveryStep, KilledTheNextStartUpFindsItDoneOrNotDone)
     killAtEveryStep(importRow());
 }
 
-TEST_F(ImportEveryStep, FailingItSaysSoAndLeavesTheFolderSound)
+// One failing call, and every call from it on, apart: they run side by side.
+TEST_F(ImportEveryStep, FailingOnceItSaysSoAndLeavesTheFolderSound)
 {
-    failEveryCall(importRow());
+    failEveryCall(importRow(), {IO_FAULT_FAIL});
+}
+
+TEST_F(ImportEveryStep, FailingFromThenOnItSaysSoAndLeavesTheFolderSound)
+{
+    failEveryCall(importRow(), {IO_FAULT_FAIL_ON});
 }
 
 TEST_F(ImportEveryStep, TheStartUpKilledFinishingAnImportIsFinishedByTheNext)
