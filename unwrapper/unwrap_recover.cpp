@@ -3,6 +3,7 @@
 // nothing else beside the program is touched, whatever its name.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,21 +32,34 @@ const UnwrapOutputKind* unwrapOutputKind(OwnOp op)
     return nullptr;
 }
 
-bool unwrapEntryExists(const char* path)
+namespace {
+
+// 1 something is at path, 0 nothing is, -1 it cannot be told: a look that
+// fails is never taken for an entry that is gone.
+int entryState(const char* path)
 {
     struct stat st;
 #ifdef _WIN32
-    return stat(path, &st) == 0;
+    if (stat(path, &st) == 0) return 1;
 #else
-    return lstat(path, &st) == 0;
+    if (lstat(path, &st) == 0) return 1;
 #endif
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+}
+
+}  // namespace
+
+bool unwrapEntryExists(const char* path)
+{
+    return entryState(path) != 0;
 }
 
 bool unwrapRemoveEntry(const char* path, bool folder)
 {
-    if (!unwrapEntryExists(path)) return true;
+    const int there = entryState(path);
+    if (there <= 0) return there == 0;
     if (folder) return pal_DeleteDirectory(path, 2) == 1;
-    return remove(path) == 0 || !unwrapEntryExists(path);
+    return remove(path) == 0 || entryState(path) == 0;
 }
 
 int unwrapRecover(OwnRecord* record)
@@ -61,8 +75,11 @@ int unwrapRecover(OwnRecord* record)
     // An output stands beside an earlier one set aside only once the new one
     // was placed, and it is whole then: the earlier one goes. Without an
     // output the run ended before placing it, and the earlier one returns.
-    if (unwrapEntryExists(aside)) {
-        if (unwrapEntryExists(output)) {
+    const int asideThere = entryState(aside);
+    const int outputThere = asideThere == 1 ? entryState(output) : 0;
+    if (asideThere < 0 || outputThere < 0) return -1;
+    if (asideThere == 1) {
+        if (outputThere == 1) {
             if (!unwrapRemoveEntry(aside, kind->folder)) return -1;
         } else if (pal_RenameNoReplace(aside, output) != 1) {
             return -1;

@@ -114,8 +114,9 @@ struct CrashRow {
     // that fails falls back to a copy): each of them fails, then every
     // later call as well.
     std::vector<const char*> fallbacks;
-    // The start-up's own work says nothing: what it could not finish the
-    // next start finishes (judged after it, as every row).
+    // The start-up's own work says nothing but that it holds demos it could
+    // not set right: the next start finishes them (judged after it, as every
+    // row).
     bool quiet = false;
 };
 
@@ -264,6 +265,12 @@ protected:
         Tree unmarked = now;
         for (auto it = unmarked.begin(); it != unmarked.end();) {
             const std::string& p = it->first;
+            // A record whose operation is whole may stay when its removal
+            // failed: the next start-up finds nothing but it.
+            if (p.rfind("Demos/.vt-", 0) == 0 && !done.count(p)) {
+                it = unmarked.erase(it);
+                continue;
+            }
             const size_t slash = p.rfind('/');
             const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
             const bool mark = name == LIB_CAPTURE_MARK && !done.count(p) &&
@@ -273,7 +280,8 @@ protected:
         if (unmarked == done && listed == listedDone) {
             EXPECT_EQ(said, "") << what << ": done, and said otherwise";
         } else if (row.quiet) {
-            EXPECT_EQ(said, "") << what;
+            // What it could not set right it holds, and says so.
+            EXPECT_TRUE(said.empty() || said.rfind("Demos Not Repaired\t", 0) == 0) << what << ": " << said;
         } else if (now == before && listed == listedBefore) {
             EXPECT_TRUE(saidOneOf(said, row.refusals)) << what << ": as before, and said \"" << said << "\"";
         } else {
@@ -418,12 +426,15 @@ protected:
                 for (const auto& e : d) EXPECT_EQ(e.first.find("Keep"), std::string::npos) << e.first;
                 EXPECT_EQ(listedDemos(), std::set<std::string>{"Other"});
             };
-            r.refusals = {"Delete Failed\t'Keep' could not be deleted completely. Still in its folder:*"};
+            r.refusals = {"Delete Failed\t'Keep' could not be deleted. Still in its folder '*"};
             // The folder moved to its delete name, part of it removed: the
             // alert lists what is left there, which the start-up removes.
             r.repairable = [](const Tree& now, const std::string& said) -> std::string {
-                const std::string head = "Delete Failed\t'Keep' could not be deleted completely. Still in its folder:";
-                if (said.compare(0, head.size(), head) != 0 || said.back() != '\n') return "not the delete's alert";
+                const std::string start = "Delete Failed\t'Keep' could not be deleted. Still in its folder '";
+                const size_t named = said.find("':");
+                if (said.compare(0, start.size(), start) != 0 || named == std::string::npos || said.back() != '\n')
+                    return "not the delete's alert";
+                const std::string head = said.substr(0, named + 2);
                 if (now.count("Demos/Keep/")) return "the demo is still under its name";
                 std::string moved;
                 std::set<std::string> left, listed;
@@ -438,6 +449,11 @@ protected:
                     left.insert(rel);
                 }
                 if (moved.empty()) return "no folder left to delete";
+                const std::string folderNamed = head.substr(start.size(), head.size() - start.size() - 2);
+                if (folderNamed.size() < moved.size() - 1 ||
+                    folderNamed.compare(folderNamed.size() - (moved.size() - 1), moved.size() - 1, moved, 0,
+                                        moved.size() - 1) != 0)
+                    return "the alert names another folder than the one left";
                 // Entries listed one a line ("\n" in the log); "..." ends a
                 // list that is not all there is.
                 std::string rest = said.substr(head.size(), said.size() - head.size() - 1);
@@ -519,6 +535,7 @@ protected:
         } else if (name == "SaveDataFile") {
             r.setup = [this] { authorsDemo("Keep", 1); };
             r.prepare = [] { loadDemo("Keep"); };
+            r.refusals = {"Save Failed\t'*"};
             r.op = [] {
                 gHeaderData[2] = 1;
                 demoStoreNewTextValue("a new note");
