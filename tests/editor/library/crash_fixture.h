@@ -277,12 +277,18 @@ protected:
                               done.count(p.substr(0, slash + 1));
             it = mark ? unmarked.erase(it) : std::next(it);
         }
-        if (unmarked == done && listed == listedDone) {
-            EXPECT_EQ(said, "") << what << ": done, and said otherwise";
-        } else if (row.quiet) {
+        Tree bareBefore = before;
+        for (auto it = bareBefore.begin(); it != bareBefore.end();)
+            it = it->first.rfind("Demos/.vt-", 0) == 0 ? bareBefore.erase(it) : std::next(it);
+        Tree bareNow = now;
+        for (auto it = bareNow.begin(); it != bareNow.end();)
+            it = it->first.rfind("Demos/.vt-", 0) == 0 ? bareNow.erase(it) : std::next(it);
+        if (row.quiet) {
             // What it could not set right it holds, and says so.
             EXPECT_TRUE(said.empty() || said.rfind("Demos Not Repaired\t", 0) == 0) << what << ": " << said;
-        } else if (now == before && listed == listedBefore) {
+        } else if (unmarked == done && listed == listedDone) {
+            EXPECT_EQ(said, "") << what << ": done, and said otherwise";
+        } else if (bareNow == bareBefore && listed == listedBefore) {
             EXPECT_TRUE(saidOneOf(said, row.refusals)) << what << ": as before, and said \"" << said << "\"";
         } else {
             const std::string wrong = row.repairable ? row.repairable(now, said) : "no state to repair";
@@ -430,11 +436,16 @@ protected:
             // The folder moved to its delete name, part of it removed: the
             // alert lists what is left there, which the start-up removes.
             r.repairable = [](const Tree& now, const std::string& said) -> std::string {
-                const std::string start = "Delete Failed\t'Keep' could not be deleted. Still in its folder '";
-                const size_t named = said.find("':");
+                // "... could not be deleted completely. What is left of it is
+                // in '<folder>', which is removed when Vantorile starts
+                // again:" and the entries left.
+                const std::string start = "Delete Failed\t'Keep' could not be deleted completely. What is left of it is in '";
+                const std::string tail = "', which is removed when Vantorile starts again:";
+                const size_t named = said.find(tail);
                 if (said.compare(0, start.size(), start) != 0 || named == std::string::npos || said.back() != '\n')
                     return "not the delete's alert";
-                const std::string head = said.substr(0, named + 2);
+                const std::string head = said.substr(0, named + tail.size());
+                const std::string folderNamed = said.substr(start.size(), named - start.size());
                 if (now.count("Demos/Keep/")) return "the demo is still under its name";
                 std::string moved;
                 std::set<std::string> left, listed;
@@ -449,7 +460,6 @@ protected:
                     left.insert(rel);
                 }
                 if (moved.empty()) return "no folder left to delete";
-                const std::string folderNamed = head.substr(start.size(), head.size() - start.size() - 2);
                 if (folderNamed.size() < moved.size() - 1 ||
                     folderNamed.compare(folderNamed.size() - (moved.size() - 1), moved.size() - 1, moved, 0,
                                         moved.size() - 1) != 0)
