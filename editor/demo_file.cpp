@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/library/lib_op.h"
 #include "engine/demo_model.h"
 #include "engine/own_record.h"
 #include "engine/recording.h"
@@ -266,19 +267,22 @@ int writeVia(const char* temp, const char* path, int* reason, bool* tempLeft)
     return 1;
 }
 
-void alertSaveFailed(const char* path, int reason, const char* then)
+// left: the save's temporary or record could not be taken away; the next
+// start does, and the alert says so.
+void alertSaveFailed(const char* path, int reason, const char* then, bool left)
 {
     char body[PAL_ALERTBODY];
-    snprintf(body, sizeof body, "'%s' could not be saved: %s. The file is as it was before. %s", path,
-             strerror(reason ? reason : EIO), then);
+    snprintf(body, sizeof body, "'%s' could not be saved: %s. The file is as it was before. %s%s", path,
+             strerror(reason ? reason : EIO), then, left ? LIB_OP_LEFT_TEXT : "");
     pal_Alert(0, "Save Failed", body);
 }
 
 // The demo's data file saved under the record of a save: the record names
 // the temporary, so that a save ended part way leaves nothing the start-up
 // has to guess about.
-int saveRecorded(const char* name, const char* path, int* reason)
+int saveRecorded(const char* name, const char* path, int* reason, bool* left)
 {
+    *left = false;
     OwnRecord record;
     const char* keys[1] = {name};
     const int begun = ownRecordBegin(&record, gDemoFilePath, OWN_OP_SAVE, keys);
@@ -295,7 +299,7 @@ int saveRecorded(const char* name, const char* path, int* reason)
         *reason = ENAMETOOLONG;
     // A temporary that could not be removed keeps the record: the next start
     // removes it.
-    if (!tempLeft) ownRecordEnd(&record);
+    *left = tempLeft || ownRecordEnd(&record) != 1;
     return rc;
 }
 
@@ -364,10 +368,11 @@ int demoSaveCurrent(const char* then)
 {
     char path[DEMO_PATH_BYTES] = "";
     int reason = ENAMETOOLONG;
+    bool left = false;
     const int rc = recDemoFilePath(path, gCurrDemoName, ".DMD") != 0
                        ? SFAM_ERR_SAVE
-                       : saveRecorded(gCurrDemoName, path, &reason);
-    if (rc != 1) alertSaveFailed(path, reason, then);
+                       : saveRecorded(gCurrDemoName, path, &reason, &left);
+    if (rc != 1) alertSaveFailed(path, reason, then, left);
     return rc;
 }
 

@@ -546,6 +546,23 @@ protected:
             r.setup = [this] { authorsDemo("Keep", 1); };
             r.prepare = [] { loadDemo("Keep"); };
             r.refusals = {"Save Failed\t'*"};
+            // Its temporary and record left where even their removal failed,
+            // and said.
+            r.repairable = [this](const Tree& now, const std::string& said) -> std::string {
+                std::string leftText;
+                for (const char* c = LIB_OP_LEFT_TEXT; *c; c++)
+                    leftText += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+                if (said.rfind("Save Failed\t", 0) != 0 || said.find(leftText) == std::string::npos)
+                    return "not the alert that says what is left";
+                for (const auto& e : now) {
+                    const bool record = e.first.rfind("Demos/.vt-", 0) == 0;
+                    const bool temp = e.first.rfind("Demos/Keep/Keep.DMD.", 0) == 0 && e.first.size() > 4 &&
+                                      e.first.compare(e.first.size() - 4, 4, ".tmp") == 0;
+                    if (record || temp) continue;
+                    if (!before.count(e.first) || before.at(e.first) != e.second) return "changed: " + e.first;
+                }
+                return "";
+            };
             r.op = [] {
                 gHeaderData[2] = 1;
                 demoStoreNewTextValue("a new note");
