@@ -138,7 +138,10 @@ TEST_F(OwnRecordTest, ABeginEndedOrFailedAtAnyCallLeavesTheWholeRecordOrNothing)
         const std::string at = ioFaultDescribe(run);
         OwnRecord list[4];
         const int found = ownRecordList(folder.c_str(), list, 4);
-        if (run.plan.kind == IO_FAULT_FAIL && run.returned && run.fired && run.call != "fclose") {
+        // A look before the exclusive create (which guards the name itself)
+        // and the close of what was already synced may fail unnoticed.
+        if (run.plan.kind == IO_FAULT_FAIL && run.returned && run.fired && run.call != "fclose" &&
+            run.call != "close" && run.call != "lstat") {
             EXPECT_EQ(run.result, -1) << at;
         }
         if (run.returned && run.result == 1) EXPECT_EQ(found, 1) << at;

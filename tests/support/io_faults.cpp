@@ -131,6 +131,30 @@ void setUncounted(FILE* f, bool on)
     }
 }
 
+// The streams a short read ended: until a seek, or clearerr, they stay at
+// their end, whether the C library would read ahead past it or not.
+FILE* sEnded[8];
+
+void setEnded(FILE* f, bool on)
+{
+    std::lock_guard<std::mutex> lock(sUncountedLock);
+    for (FILE*& e : sEnded) {
+        if (on && e == nullptr) {
+            e = f;
+            return;
+        }
+        if (!on && e == f) e = nullptr;
+    }
+}
+
+bool ended(FILE* f)
+{
+    std::lock_guard<std::mutex> lock(sUncountedLock);
+    for (FILE* e : sEnded)
+        if (e == f) return feof(f) != 0;
+    return false;
+}
+
 bool isAlertLog(const char* path)
 {
     const char* log = getenv("VT_ALERT_LOG");
@@ -240,11 +264,15 @@ int __wrap_fclose(FILE* f)
         // what was still in the buffer never reaches the disk.
         const bool wrote = writing(f);
         loseUnwritten(f);
+        setEnded(f, false);
         __real_fclose(f);
         errno = wrote ? ENOSPC : EIO;
         return EOF;
     }
-    if (f) setUncounted(f, false);
+    if (f) {
+        setUncounted(f, false);
+        setEnded(f, false);
+    }
     return __real_fclose(f);
 }
 
@@ -268,8 +296,10 @@ size_t __wrap_fread(void* p, size_t size, size_t n, FILE* f)
         size_t part = __real_fread(p, size, shortCount(size, n, f), f);
         __fpurge(f);
         f->_flags |= _IO_EOF_SEEN;
+        setEnded(f, true);
         return part;
     }
+    if (ended(f)) return 0;
     return __real_fread(p, size, n, f);
 }
 
@@ -360,6 +390,7 @@ int __wrap_fgetc(FILE* f)
 int __wrap_fseeko(FILE* f, off_t offset, int whence)
 {
     if (countStream("fseeko", f) == FAIL) return failWith(EIO);
+    setEnded(f, false);
     return __real_fseeko(f, offset, whence);
 }
 
