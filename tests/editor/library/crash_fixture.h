@@ -283,8 +283,8 @@ protected:
         Tree bareNow = now;
         for (auto it = bareNow.begin(); it != bareNow.end();)
             it = it->first.rfind("Demos/.vt-", 0) == 0 ? bareNow.erase(it) : std::next(it);
-        if (row.quiet) {
-            // What it could not set right it holds, and says so.
+        if (row.quiet || row.mustFinish) {
+            // The start-up: what it could not set right it holds, and says so.
             EXPECT_TRUE(said.empty() || said.rfind("Demos Not Repaired\t", 0) == 0) << what << ": " << said;
         } else if (unmarked == done && listed == listedDone) {
             EXPECT_EQ(said, "") << what << ": done, and said otherwise";
