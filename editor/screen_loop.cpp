@@ -10,6 +10,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/library/library_files.h"
+#include "editor/package/tolvex.h"
 #include "editor/screens.h"
 #include "editor/working_folder_lock.h"
 #include "engine/demo_model.h"
@@ -65,6 +66,7 @@ int editorStartUp() {
         fflush(stderr);
     }
     libRemoveLeftovers();
+    tolvexFinishPairs();
     gEditorClickPt[8] = 0;
     snprintf(gProdName, sizeof gProdName, "Vantorile (v%d)", kVersion);
     int first = checkPendingAbstraction() == 1 ? 30 : 10;

@@ -18,12 +18,14 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
     {OWN_NAME_IMPORT_DATA, true, true, ".DMD.", true, ".new"},
     {OWN_NAME_IMPORT_DATA_TEMP, true, true, ".DMD.", true, ".new.tmp"},
     {OWN_NAME_APP_ASIDE, true, false, ".app.", true, ".old"},
+    {OWN_NAME_PAIR_NEW, true, false, ".new", false, ""},
+    {OWN_NAME_PAIR_OLD, true, false, ".old", false, ""},
 };
 
 // Keys by operation: save, import: {demo}; copy, cut: {new demo, source};
 // combine: {new demo, first, second}; paste: {new demo, source};
 // rename: {old, new}; delete: {demo}; naming a capture: {demo};
-// unwrap: {bundle name without ".app"}.
+// unwrap: {bundle name without ".app"}; pair: {gate file, partner file}.
 const OwnOpRow kOps[] = {
     {OWN_OP_SAVE, "save", 1, 1, {{OWN_NAME_SAVE_TEMP, 0}}},
     {OWN_OP_COPY, "copy", 2, 2, {{OWN_NAME_STAGING, 0}, {OWN_NAME_DEMO, 0}}},
@@ -37,6 +39,8 @@ const OwnOpRow kOps[] = {
     {OWN_OP_IMPORT, "import", 1, 3,
      {{OWN_NAME_IMPORT_RECORDING, 0}, {OWN_NAME_IMPORT_DATA, 0}, {OWN_NAME_IMPORT_DATA_TEMP, 0}}},
     {OWN_OP_UNWRAP, "unwrap", 1, 1, {{OWN_NAME_APP_ASIDE, 0}}},
+    {OWN_OP_PAIR, "pair", 2, 4,
+     {{OWN_NAME_PAIR_NEW, 0}, {OWN_NAME_PAIR_NEW, 1}, {OWN_NAME_PAIR_OLD, 0}, {OWN_NAME_PAIR_OLD, 1}}},
 };
 
 }  // namespace

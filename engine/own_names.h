@@ -24,6 +24,12 @@
 // | "<demo>.DMD.<id>.new" | the demo's folder | image import (new data file, point of no return) | renamed over the .DMD after the recording over the .DMR |
 // | "<demo>.DMD.<id>.new.tmp" | the demo's folder | image import (the new data file being written) | removed |
 // | "<name>.app.<id>.old" | recipient's folder | unwrapper (an earlier bundle set aside) | the unwrapper's next run puts it back or removes it |
+// | "<file>.new" | working folder, a demo's folder | replacing a pair of files (the pending capture pair, the Tolvex script and stack) | removed, or put in place when its partner already was |
+// | "<file>.old" | working folder, a demo's folder | replacing a pair of files (the earlier file set aside) | put back when the new pair is not whole, else removed |
+//
+// A pair's record lies in the folder of the pair, not in the demos folder:
+// the pending capture pair is set right by the next start before it is
+// read, the Tolvex pair by the next start and by its next export.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +47,7 @@ enum OwnOp {
     OWN_OP_NAME_CAPTURE,
     OWN_OP_IMPORT,
     OWN_OP_UNWRAP,
+    OWN_OP_PAIR,
     OWN_OP_COUNT
 };
 
@@ -59,6 +66,8 @@ enum OwnName {
     OWN_NAME_IMPORT_DATA,     // "<demo>/<demo>.DMD.<id>.new"
     OWN_NAME_IMPORT_DATA_TEMP,// "<demo>/<demo>.DMD.<id>.new.tmp"
     OWN_NAME_APP_ASIDE,       // "<name>.app.<id>.old"
+    OWN_NAME_PAIR_NEW,        // "<file>.new"
+    OWN_NAME_PAIR_OLD,        // "<file>.old"
     OWN_NAME_COUNT
 };
 
