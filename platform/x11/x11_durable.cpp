@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include "platform/pal.h"
+#include "platform/pal_internal.h"
+
+std::atomic<long> gpal_TestSyncs{0};
 
 namespace {
 
@@ -69,8 +72,9 @@ int createByLink(const char* path, const void* data, size_t size)
 
 int pal_SyncStream(FILE* file)
 {
-    if (fflush(file) != 0) return -1;
-    return fsync(fileno(file)) == 0 ? 1 : -1;
+    if (fflush(file) != 0 || fsync(fileno(file)) != 0) return -1;
+    gpal_TestSyncs.fetch_add(1);
+    return 1;
 }
 
 int pal_SyncPath(const char* path)
@@ -81,6 +85,7 @@ int pal_SyncPath(const char* path)
     // there, and the rename is as durable as that system makes it.
     const int rc = fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 1 : -1;
     close(fd);
+    if (rc == 1) gpal_TestSyncs.fetch_add(1);
     return rc;
 }
 

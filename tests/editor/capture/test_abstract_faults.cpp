@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "abstract_fixture.h"
+#include "platform/pal_test.h"
 #include "support/io_faults.h"
 
 namespace {
@@ -135,6 +136,17 @@ TEST_F(AbstractFaults, APendingPairIsCopiedWholeOrNotAtAll) {
             EXPECT_EQ(alertLogText(), "") << at;
         }
     }
+}
+
+// The copies and their names reach the disk before the pair is placed, and
+// the placed names after: the record (file and folder), each copy, the
+// folder before the moves and after them.
+TEST_F(AbstractFaults, ThePendingCopyIsSyncedBeforeAndAfterItIsPlaced) {
+    restart();
+    const long before = pal_TestSyncCount();
+    ASSERT_EQ(checkPendingAbstraction(), 1);
+    EXPECT_EQ(pal_TestSyncCount() - before, 6);
+    EXPECT_EQ(others(), kPairNames);
 }
 
 TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
