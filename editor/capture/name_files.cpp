@@ -24,18 +24,6 @@
 
 namespace {
 
-bool pathExists(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0;
-}
-
-bool regularFile(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 [[noreturn]] void fatalFolder(int value, const char* folder)
 {
     char text[DEMO_PATH_BYTES + 64];
@@ -43,12 +31,6 @@ bool regularFile(const char* path)
     fflush(stdout);
     pal_Alert(1, "Fatal Error", text);
     exit(0);
-}
-
-bool markPath(char* out, const char* folder, const char* mark)
-{
-    int n = snprintf(out, DEMO_PATH_BYTES, "%s/%s", folder, mark);
-    return n >= 0 && n < DEMO_PATH_BYTES;
 }
 
 // The recording file ext of the capture into the staging folder. A rename
@@ -87,7 +69,7 @@ void populateDemoFiles()
     char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
     int n = snprintf(folder, sizeof folder, "%s%s", gDemoFilePath, gCurrDemoName);
     if (n < 0 || n >= (int)sizeof folder) fatalFolder(-1, folder);
-    if (pathExists(folder)) fatalFolder(0, folder);
+    if (libPathExists(folder)) fatalFolder(0, folder);
     // The demo is built beside its place and moved there in one step: an end
     // of the editor part way leaves a marked staging folder that the next
     // start-up finishes once the data file is in it, and otherwise takes away
@@ -95,7 +77,7 @@ void populateDemoFiles()
     // be the author's: never removed, the program ends instead.
     if (!libStagingFolder(staging, gCurrDemoName) || libMakeStaging(gCurrDemoName) != 1)
         fatalFolder(-1, folder);
-    FILE* f = markPath(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
+    FILE* f = libJoin(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
     if (!f || fclose(f) != 0) fatalFolder(-1, folder);
 
     gProgressDecaPercent = 10;
@@ -105,9 +87,8 @@ void populateDemoFiles()
     gProgressDecaPercent = 200;
     moveInto(folder, ".DMR");
     if (rename(staging, folder) != 0) fatalFolder(-1, folder);
-    // The demo is whole in place; marks that stay are the start-up's.
-    for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
-        if (markPath(mark, folder, m)) unlink(mark);
+    // The demo is whole in place; a mark that stays is the start-up's.
+    if (libJoin(mark, folder, LIB_CAPTURE_MARK)) unlink(mark);
     gProgressDecaPercent = 1000;
 }
 
@@ -129,15 +110,14 @@ int nameFinishStaging(const char* stagingPath)
     // place the rest of the recording is still beside the program, and the
     // demo is finished. rename() replaces an empty folder of the name and
     // refuses one that holds anything.
-    if (regularFile(dataFile)) {
+    if (libRegularFile(dataFile)) {
         for (int k = 0; k < 2; k++)
-            if (regularFile(captured[k]) && rename(captured[k], staged[k]) != 0)
+            if (libRegularFile(captured[k]) && rename(captured[k], staged[k]) != 0)
                 return NAME_STAGING_KEEP;
         char mark[DEMO_PATH_BYTES];
-        if (regularFile(staged[0]) && regularFile(staged[1])) {
+        if (libRegularFile(staged[0]) && libRegularFile(staged[1])) {
             if (rename(stagingPath, folder) == 0) {
-                for (const char* m : {LIB_CAPTURE_MARK, LIB_STAGING_MARK})
-                    if (markPath(mark, folder, m)) unlink(mark);
+                if (libJoin(mark, folder, LIB_CAPTURE_MARK)) unlink(mark);
                 return NAME_STAGING_PLACED;
             }
             // A call that failed is tried again at the next start; only a
@@ -147,7 +127,7 @@ int nameFinishStaging(const char* stagingPath)
     }
     // Not finished: whatever of the recording was moved in goes back.
     for (int k = 0; k < 2; k++)
-        if (regularFile(staged[k]) && !pathExists(captured[k]) && rename(staged[k], captured[k]) != 0)
+        if (libRegularFile(staged[k]) && !libPathExists(captured[k]) && rename(staged[k], captured[k]) != 0)
             return NAME_STAGING_KEEP;
     return NAME_STAGING_REMOVABLE;
 }

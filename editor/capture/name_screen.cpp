@@ -9,6 +9,7 @@
 #include "editor/capture/abstract.h"
 #include "editor/capture/name_demo.h"
 #include "editor/home/home_draw.h"
+#include "editor/library/lib_paths.h"
 #include "editor/progress_band.h"
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
@@ -24,12 +25,6 @@ const int kYellow = 0xDADF11;
 
 int winWidth() { return gpal_WinSize[0]; }
 int winHeight() { return gpal_WinSize[1]; }
-
-bool pathExists(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0;
-}
 
 // The top of the window back to the plain background, for a new headline.
 void repaintTop()
@@ -121,7 +116,7 @@ bool nameInUse(const char* name)
         }
     }
     n = snprintf(path, sizeof path, "%s%s", gDemoFilePath, name);
-    if (n > 0 && n < (int)sizeof path && pathExists(path)) used = true;
+    if (n > 0 && n < (int)sizeof path && libPathExists(path)) used = true;
     return used;
 }
 
