@@ -27,6 +27,12 @@
 // | "<name>.app" "<name>.exe" "<name>.VTP" | recipient's folder | unwrapper (its outputs: bundle, Windows presenter, package alone) | never removed: an output is only set aside and put back |
 // | "<name>.app.<id>.tmp" "<name>.exe.<id>.tmp" "<name>.VTP.<id>.tmp" | recipient's folder | unwrapper (the output being built) | removed by the unwrapper's next run for that name |
 // | "<name>.app.<id>.old" "<name>.exe.<id>.old" "<name>.VTP.<id>.old" | recipient's folder | unwrapper (an earlier output set aside) | the unwrapper's next run for that name removes it when the output stands, else puts it back |
+// | "<file>.new" | working folder, a demo's folder | replacing a pair of files (the pending capture pair, the Tolvex script and stack) | removed, or put in place when its partner already was |
+// | "<file>.old" | working folder, a demo's folder | replacing a pair of files (the earlier file set aside) | put back when the new pair is not whole, else removed |
+//
+// A pair's record lies in the folder of the pair, not in the demos folder:
+// the pending capture pair is set right by the next start before it is
+// read, the Tolvex pair by the next start and by its next export.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +52,7 @@ enum OwnOp {
     OWN_OP_UNWRAP,        // the presenter bundle
     OWN_OP_UNWRAP_EXE,    // the Windows presenter
     OWN_OP_UNWRAP_VTP,    // the package alone
+    OWN_OP_PAIR,          // a pair of files replaced as one
     OWN_OP_COUNT
 };
 
@@ -76,6 +83,8 @@ enum OwnName {
     OWN_NAME_VTP_TEMP,        // "<name>.VTP.<id>.tmp"
     OWN_NAME_VTP_ASIDE,       // "<name>.VTP.<id>.old"
     OWN_NAME_WRITE_TEMP,      // "<file>.tmp", the key being the file's own name
+    OWN_NAME_PAIR_NEW,        // "<file>.new"
+    OWN_NAME_PAIR_OLD,        // "<file>.old"
     OWN_NAME_COUNT
 };
 

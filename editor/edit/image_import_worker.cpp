@@ -84,7 +84,10 @@ void importCommitRecording()
     if (demoSaveDataFile(next) != 1) importFailSave(next);
     // Nothing is put back from here on: the new recording and data file are
     // what the next start-up puts in place.
-    if (rename(tmp, dmr) != 0 || rename(next, dmd) != 0)
+    // The new recording is on the disk before it takes the name, and both
+    // names are after the renames.
+    if (pal_SyncPath(tmp) != 1 || rename(tmp, dmr) != 0 || rename(next, dmd) != 0 ||
+        pal_SyncParentFolder(dmd) != 1)
         endProgram("Import Fail", "ImportFail Err EAS048 - the import is finished at the next start");
     sNewRecording = false;
     sSavedOffsets.clear();
