@@ -68,43 +68,6 @@ int demoFileOf(const char* entry, char* base, size_t size)
     return -1;
 }
 
-// An image import writes its new recording whole as "<name>.tmp", then its
-// data file whole as "<name>.DMD.new" (through that name's own temporary),
-// then renames the recording over the .DMR and the data file over the .DMD.
-// A data file waiting is the import past its point of no return: it is
-// finished, recording first, so that an end here leaves the data file to
-// say so again. A ".tmp" without one beside a .DMR is a new recording never
-// completed; one with no .DMR is an old recording an older build moved aside,
-// and goes back. An empty "<name>.DMD.new" is no data file but an older
-// build's mark that its old recording stands aside: it goes back first.
-void finishImport(const char* folder, const char* name)
-{
-    char next[DEMO_PATH_BYTES], saving[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES],
-        recording[DEMO_PATH_BYTES], data[DEMO_PATH_BYTES];
-    if (!fits(snprintf(next, sizeof next, "%s/%s.DMD.new", folder, name), DEMO_PATH_BYTES) ||
-        !fits(snprintf(saving, sizeof saving, "%s.tmp", next), DEMO_PATH_BYTES) ||
-        !fits(snprintf(tmp, sizeof tmp, "%s/%s.tmp", folder, name), DEMO_PATH_BYTES) ||
-        !fits(snprintf(recording, sizeof recording, "%s/%s.DMR", folder, name), DEMO_PATH_BYTES) ||
-        !fits(snprintf(data, sizeof data, "%s/%s.DMD", folder, name), DEMO_PATH_BYTES))
-        return;
-    if (regularFile(saving)) unlink(saving);
-    struct stat st;
-    const bool waiting = lstat(next, &st) == 0 && S_ISREG(st.st_mode);
-    if (waiting && st.st_size > 0) {
-        if (regularFile(tmp) && rename(tmp, recording) != 0) return;
-        rename(next, data);
-        return;
-    }
-    if (regularFile(tmp)) {
-        if (!waiting && regularFile(recording)) {
-            if (unlink(tmp) != 0) return;
-        } else if (rename(tmp, recording) != 0) {
-            return;
-        }
-    }
-    if (waiting) unlink(next);
-}
-
 }  // namespace
 
 void libRepairDemoFolder(const char* name)
@@ -112,7 +75,6 @@ void libRepairDemoFolder(const char* name)
     char folder[DEMO_PATH_BYTES];
     if (validateDemoNameString(name, 0) != 1 || !libDemoFolder(folder, name) || !realFolder(folder))
         return;
-    finishImport(folder, name);
     bool own[3] = {}, other[3] = {}, several = false;
     char otherBase[DEMO_PATH_BYTES] = "";
     DIR* dir = opendir(folder);
