@@ -8,4 +8,3 @@ int recoverPaste(OwnRecord*) { return RECOVER_FAILED; }
 int recoverRename(OwnRecord*) { return RECOVER_FAILED; }
 int recoverDelete(OwnRecord*) { return RECOVER_FAILED; }
 int recoverNameCapture(OwnRecord*) { return RECOVER_FAILED; }
-int recoverImport(OwnRecord*) { return RECOVER_FAILED; }
