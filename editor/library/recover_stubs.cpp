@@ -7,4 +7,3 @@ int recoverCopy(OwnRecord*) { return RECOVER_FAILED; }
 int recoverPaste(OwnRecord*) { return RECOVER_FAILED; }
 int recoverRename(OwnRecord*) { return RECOVER_FAILED; }
 int recoverDelete(OwnRecord*) { return RECOVER_FAILED; }
-int recoverNameCapture(OwnRecord*) { return RECOVER_FAILED; }

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "editor/capture/name_demo.h"
 #include "editor/home/demo_list.h"
 #include "editor/library/library_files.h"
 #include "editor/library/recover.h"
@@ -196,17 +195,6 @@ void libRemoveLeftovers()
         for (int k = 0; k < count; k++) {
             const size_t n = strlen(found[k]);
             const bool staging = n > 5 && strcmp(found[k] + n - 5, ".part") == 0;
-            char mark[DEMO_PATH_BYTES];
-            // A capture's recording may be inside: finished, or put back,
-            // before anything of it is removed.
-            if (staging && entryPath(mark, found[k], LIB_CAPTURE_MARK) && regularFile(mark)) {
-                const int done = nameFinishStaging(found[k]);
-                if (done == NAME_STAGING_PLACED) {
-                    removed++;
-                    continue;
-                }
-                if (done != NAME_STAGING_REMOVABLE) continue;
-            }
             if ((staging ? libRemoveStagingFolder(found[k]) : libRemoveEntry(found[k])) == 1)
                 removed++;
         }

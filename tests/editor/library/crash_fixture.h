@@ -25,11 +25,6 @@
 #include "support/io_faults.h"
 #include "support/screen_drive.h"
 
-// Older builds knew no capture mark; its name is the editor's all the same.
-#ifndef LIB_CAPTURE_MARK
-#define LIB_CAPTURE_MARK ".capture"
-#endif
-
 namespace libtest {
 
 // A working folder: "path/" for a folder, "path" with the bytes of a file,
@@ -105,6 +100,8 @@ constexpr int kActYes[2] = {350, 282};
 
 class CrashTest : public LibraryTest {
 protected:
+    ~CrashTest() override { ioFaultCrossDevice(""); }
+
     Tree before, done;
     std::set<std::string> listedBefore, listedDone;
 
@@ -359,13 +356,17 @@ protected:
                 EXPECT_FALSE(d.at("Demos/Keep/Keep.DMD") == b.at("Demos/Keep/Keep.DMD"));
                 EXPECT_EQ(listedDemos(), std::set<std::string>{"Keep"});
             };
-        } else if (name == "NameCapture") {
+        } else if (name == "NameCapture" || name == "NameCaptureOtherDisk") {
             r.setup = [this] {
                 authorsDemo("Keep", 1);
                 fs::copy_file(demoFile("Keep", ".DMR"), dir + "/TempCapture.DMR");
                 fs::copy_file(demoFile("Keep", ".DMW"), dir + "/TempCapture.DMW");
             };
-            r.prepare = [] {
+            // On another disk every rename between the demos folder and the
+            // editor's fails first, for the naming and for the start-up.
+            const std::string otherDisk = name == "NameCaptureOtherDisk" ? dir + "/Demos/" : "";
+            r.prepare = [otherDisk] {
+                ioFaultCrossDevice(otherDisk);
                 // The abstracted tables of the capture.
                 loadDemo("Keep");
                 snprintf(gCurrDemoName, sizeof gCurrDemoName, "Named");
@@ -437,12 +438,6 @@ protected:
         moveFolder("Gone", ".del_1700000002_tmp");
         files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
         files(".tmp_1700000001_tmp.part", {LIB_STAGING_MARK, ".tmp_1700000001_tmp.DMW"});
-        // A capture being named: data file and window rectangles moved in,
-        // the frames still beside the program.
-        makeDemo("Cap", 3, 32, 24, 7);
-        fs::rename(demoFile("Cap", ".DMR"), dir + "/TempCapture.DMR");
-        files("Cap", {LIB_STAGING_MARK, LIB_CAPTURE_MARK});
-        moveFolder("Cap", "Cap.part");
         // What may be the author's.
         files("Notes.part", {"notes.txt"});
         makeDemo("Whole", 3, 32, 24, 8);
@@ -452,19 +447,15 @@ protected:
 
     void expectCleanedUp(const Tree& b, const Tree& d)
     {
-        EXPECT_EQ(listedDemos(),
-                  (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap"}));
+        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed"}));
         std::set<std::string> top;
         for (const auto& e : d)
             if (e.first.rfind("Demos/", 0) == 0 && e.first.size() > 6)
                 top.insert(e.first.substr(6, e.first.find('/', 6) - 6));
-        EXPECT_EQ(top, (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap",
-                                              "Notes.part", "Whole.part", "Empty"}));
+        EXPECT_EQ(top, (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Notes.part",
+                                              "Whole.part", "Empty"}));
         EXPECT_FALSE(d.count("Demos/Keep/Keep.DMD.tmp"));
         EXPECT_FALSE(d.count("Demos/Placed/" LIB_STAGING_MARK));
-        EXPECT_FALSE(d.count("Demos/Cap/" LIB_STAGING_MARK) || d.count("Demos/Cap/" LIB_CAPTURE_MARK));
-        EXPECT_FALSE(d.count("TempCapture.DMR"));
-        EXPECT_TRUE(d.at("Demos/Cap/Cap.DMR") == b.at("TempCapture.DMR"));
         expectSameDemo(d, "Ren", {{"Demos/Ren/Ren.DMR", b.at("Demos/Renamed/Ren.DMR")},
                                   {"Demos/Ren/Ren.DMW", b.at("Demos/Renamed/Ren.DMW")},
                                   {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
