@@ -45,10 +45,10 @@ bool libIsLeftover(const char* name);
 // every demo folder set right (libRepairDemoFolder), then every leftover
 // removed: what a failed or interrupted copy, cut, combine, paste or delete
 // left behind, and with a staging folder the folder of its demo's name when
-// that is empty (a copy makes it first). A capture's staging folder is
-// finished or its recording put back first (nameFinishStaging). Each step is
-// ordered so that an end of the editor in the middle leaves what the next
-// clean-up still recognises and finishes.
+// that is empty (a copy makes it first). Operations that write records are
+// finished or undone first (libFinishRecords). Each step is ordered so that
+// an end of the editor in the middle leaves what the next clean-up still
+// recognises and finishes.
 void libRemoveLeftovers();
 // A demo folder of a valid name after an interrupted rename or save: when it
 // lacks some of its own demo files and holds those of exactly one other demo
