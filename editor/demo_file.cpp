@@ -187,9 +187,9 @@ void fatalSave(const char* path)
 
 }  // namespace
 
-void demoDataFileBytes(std::vector<unsigned char>& b)
+int demoSaveDataFile(const char* path)
 {
-    b.clear();
+    std::vector<unsigned char> b;
     const int headerCount = clampCount(gHeaderCount, DEMO_HEADER_WORDS);
     const int frameCount = clampCount(gFrameCount, DEMO_MAX_FRAMES);
     const int instrCount = clampCount(gInstrCount, DEMO_MAX_INSTRS);
@@ -233,12 +233,7 @@ void demoDataFileBytes(std::vector<unsigned char>& b)
         putU(b, (uint32_t)gTxtRecData[i][1], 3);
         b.insert(b.end(), gTxtRecVals[i], gTxtRecVals[i] + kTextBytes);
     }
-}
 
-int demoSaveDataFile(const char* path)
-{
-    std::vector<unsigned char> b;
-    demoDataFileBytes(b);
     char tmp[DEMO_PATH_BYTES + 8];
     int n = snprintf(tmp, sizeof tmp, "%s.tmp", path);
     if (n < 0 || n >= (int)sizeof tmp) return -1;

@@ -2,8 +2,6 @@
 // words, frame table, instruction table and text store on disk.
 #pragma once
 
-#include <vector>
-
 enum {
     SFAM_SAVE = 1,
     SFAM_LOAD = 2,
@@ -28,7 +26,4 @@ int syncFileAndMem(int direction);
 // The same, on an explicit path (the demo's path is built from
 // gDemoFilePath and gCurrDemoName by syncFileAndMem).
 int demoSaveDataFile(const char* path);
-// The bytes a save writes, built from the tables: for writers that place
-// the file under names of their own.
-void demoDataFileBytes(std::vector<unsigned char>& out);
 int demoLoadDataFile(const char* path);
