@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "editor/capture/abstract.h"
 #include "editor/capture/name_demo.h"
@@ -95,9 +94,7 @@ void populateDemoFiles()
     }
 
     gProgressDecaPercent = 10;
-    std::vector<unsigned char> bytes;
-    demoDataFileBytes(bytes);
-    if (pal_CreateFileWhole(dataFile, bytes.data(), bytes.size()) != 1) {
+    if (demoSaveDataFile(dataFile) != 1) {
         char body[kPath + 40];
         snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", dataFile);
         fatal("Exiting...", body);

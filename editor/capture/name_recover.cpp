@@ -20,15 +20,22 @@ namespace {
 
 enum { kPath = OWN_FOLDER_BYTES * 2 };
 
-// 1 something stands at path (its size in size), 0 nothing, -1 it cannot
-// be told.
+// 1 a file stands at path (its size in size), 0 nothing, -1 anything else
+// (a folder, a link: not what the naming made), or it cannot be told.
 int present(const char* path, long long* size = nullptr)
 {
     struct stat st;
     if (lstat(path, &st) == 0) {
         if (size) *size = (long long)st.st_size;
-        return 1;
+        return S_ISREG(st.st_mode) ? 1 : -1;
     }
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+}
+
+int folderPresent(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 1 : -1;
     return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
@@ -71,7 +78,7 @@ int recoverNameCapture(OwnRecord* r)
             return RECOVER_FAILED;
 
     // No staging folder: never made, or already placed as the demo.
-    const int made = present(staging);
+    const int made = folderPresent(staging);
     if (made < 0) return RECOVER_FAILED;
     if (made == 0) return ownRecordEnd(r) == 1 ? RECOVER_DONE : RECOVER_FAILED;
 

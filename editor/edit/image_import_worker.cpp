@@ -110,20 +110,15 @@ void importAbandonNewRecording() { restore(); }
 
 void importCommitRecording()
 {
-    char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES], dmd[DEMO_PATH_BYTES], next[DEMO_PATH_BYTES],
-        nextTmp[DEMO_PATH_BYTES];
+    char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES], dmd[DEMO_PATH_BYTES], next[DEMO_PATH_BYTES];
     if (!sNewRecording || !importDmrPath(dmr, sizeof dmr) || !importTmpPath(tmp, sizeof tmp) ||
-        !demoFile(dmd, sizeof dmd, ".DMD") || !madePath(OWN_NAME_IMPORT_DATA, next, sizeof next) ||
-        !madePath(OWN_NAME_IMPORT_DATA_TEMP, nextTmp, sizeof nextTmp))
+        !demoFile(dmd, sizeof dmd, ".DMD") || !madePath(OWN_NAME_IMPORT_DATA, next, sizeof next))
         importFail("ImportFail Err EAS048");
     // The recording is on the disk before a data file naming its offsets
-    // can be; the data file is written whole under its temporary, then
-    // takes its own name in one step.
+    // can be; the save writes the data file whole under its temporary
+    // (the record's "<new data file>.tmp"), then gives it its own name.
     if (pal_SyncPath(tmp) != 1) importFail("ImportFail Err EAS048");
-    std::vector<unsigned char> bytes;
-    demoDataFileBytes(bytes);
-    if (pal_CreateFileWhole(nextTmp, bytes.data(), bytes.size()) != 1) importFailSave(nextTmp);
-    if (pal_RenameNoReplace(nextTmp, next) != 1) importFailSave(next);
+    if (demoSaveDataFile(next) != 1) importFailSave(next);
     // Nothing is put back from here on: the new recording and data file are
     // what the next start-up puts in place. Each rename reaches the disk
     // before the next, so that a data file left waiting always means a
