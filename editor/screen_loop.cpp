@@ -33,6 +33,12 @@ static void failFolderInUse() {
     exit(0);
 }
 
+static void warnFolderNotLocked() {
+    pal_Alert(0, "Folder Not Locked",
+              "Vantorile cannot lock this folder, so a second Vantorile started on it is not kept "
+              "out, and the leftovers of earlier sessions are left in place.");
+}
+
 int pathLooksZipped(const char* path) {
     size_t n = strlen(path);
     if (n <= 4) return 0;
@@ -57,14 +63,12 @@ int editorStartUp() {
     if (n < 0 || n >= (int)sizeof gDemoFilePath) failPathTooLong();
     if (gpal_PlatformFlag == 10) checkForUnzipBeforeRun();
     // Before anything in the folder is touched. A folder that cannot be
-    // locked at all (no such locks on its file system) is still used.
+    // locked at all is still used, but without its clean-up: what looks
+    // left over may be the work of another editor running on it.
     const int lock = editorLockWorkingFolder(gPathToFiles);
     if (lock == 0) failFolderInUse();
-    if (lock < 0) {
-        fprintf(stderr, "Vantorile: the working folder cannot be locked against a second editor\n");
-        fflush(stderr);
-    }
-    libRemoveLeftovers();
+    if (lock < 0) warnFolderNotLocked();
+    else libRemoveLeftovers();
     gEditorClickPt[8] = 0;
     snprintf(gProdName, sizeof gProdName, "Vantorile (v%d)", kVersion);
     int first = checkPendingAbstraction() == 1 ? 30 : 10;

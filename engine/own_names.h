@@ -17,7 +17,7 @@
 // | "<demo>.DMD.<id>.tmp" | the demo's folder | saving the data file | removed (the old data file stands) |
 // | "<demo>.part" | demos folder | copy, cut, combine, paste, naming a capture | removed with all it holds; a capture's recording put back, or the demo finished when the staging folder was whole |
 // | "<demo>" (new) | demos folder | copy, cut, combine, paste, naming a capture (empty until placed) | removed when empty |
-// | ".tmp_<id>_tmp" | demos folder | paste (its temporary demo) | removed with all it holds |
+// | ".tmp_<id>_head" ".tmp_<id>_section" ".tmp_<id>_tail" ".tmp_<id>_join" | demos folder | paste (its temporary demos, each built in place) | removed with all it holds |
 // | ".del_<id>_tmp" | demos folder | delete (the demo moved aside) | removed with all it holds |
 // | "<new>/<old>.DMR .DMW .DMD" | renamed demo's folder | rename (the folder moves first) | renamed after the folder |
 // | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below is whole |
@@ -53,7 +53,10 @@ enum OwnName {
     OWN_NAME_DEMO,            // the demo folder of the key
     OWN_NAME_STAGING,         // "<demo>.part"
     OWN_NAME_SAVE_TEMP,       // "<demo>/<demo>.DMD.<id>.tmp"
-    OWN_NAME_PASTE_TEMP,      // ".tmp_<id>_tmp"
+    OWN_NAME_PASTE_TEMP,      // ".tmp_<id>_head": the paste's temporary demos
+    OWN_NAME_PASTE_SECTION,   // ".tmp_<id>_section"
+    OWN_NAME_PASTE_TAIL,      // ".tmp_<id>_tail"
+    OWN_NAME_PASTE_JOIN,      // ".tmp_<id>_join"
     OWN_NAME_DELETE_ASIDE,    // ".del_<id>_tmp"
     OWN_NAME_IMPORT_RECORDING,// "<demo>/<demo>.DMR.<id>.tmp"
     OWN_NAME_IMPORT_DATA,     // "<demo>/<demo>.DMD.<id>.new"

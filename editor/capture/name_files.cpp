@@ -13,6 +13,7 @@
 #include "editor/capture/name_demo.h"
 #include "editor/demo_file.h"
 #include "editor/home/home_draw.h"
+#include "editor/library/lib_paths.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
 #include "engine/own_record.h"
@@ -23,12 +24,6 @@
 namespace {
 
 enum { kPath = OWN_FOLDER_BYTES * 2 };
-
-bool pathExists(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0;
-}
 
 [[noreturn]] void fatal(const char* header, const char* text)
 {
@@ -71,7 +66,7 @@ void populateDemoFiles()
     char folder[kPath], staging[kPath], dataFile[kPath], staged[2][kPath], captured[2][kPath];
     int n = snprintf(folder, sizeof folder, "%s%s", gDemoFilePath, gCurrDemoName);
     if (n < 0 || n >= (int)sizeof folder) fatalFolder(-1, folder);
-    if (pathExists(folder)) fatalFolder(0, folder);
+    if (libPathExists(folder)) fatalFolder(0, folder);
     // The record first: an end of the editor from here on leaves it, and the
     // next start-up finishes the demo once its staging folder is whole, or
     // otherwise puts the recording back where capture left it. Something

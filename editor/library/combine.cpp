@@ -39,23 +39,23 @@ void getDMRinfo(const char* name, DmrSummary* summary)
 void writeCombinedDemo(const char* nameA, const char* nameB, const char* nameOut,
                        const int cropSize[2], int reportProgress)
 {
-    libOpenStaging(nameOut, "Unexpected wcd003");
+    libOpenBuild(nameOut, "Unexpected wcd003");
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", nameOut);
-    libSaveStagedData(nameOut);
+    libSaveBuiltData(nameOut);
     trace(" wcd5 ");
 
     char a[DEMO_PATH_BYTES], b[DEMO_PATH_BYTES], out[DEMO_PATH_BYTES];
     if (recDemoFilePath(a, nameA, ".DMR") != 0 || recDemoFilePath(b, nameB, ".DMR") != 0 ||
-        !libStagingFile(out, nameOut, ".DMR"))
+        !libBuildFile(out, nameOut, ".DMR"))
         libFatal("Exiting...", "Unexpected wcd003");
     std::atomic<int>* percent = reportProgress == 1 ? &gPcropCombineProgress[1] : nullptr;
     libCopyChecked(a, out, 0, percent, "Unexpected wcd003");
     libCopyChecked(b, out, 1, percent, "Unexpected wcd003");
 
-    if (!libStagingFile(out, nameOut, ".DMW") ||
+    if (!libBuildFile(out, nameOut, ".DMW") ||
         recWritePlaceholderWinFile(out, cropSize[0], cropSize[1]) != REC_OK)
         libFatal("Exiting...", "Unexpected wcd016");
-    libPlaceStaging(nameOut, "Unexpected wcd003");
+    libPlaceBuild(nameOut, "Unexpected wcd003");
 }
 
 void combineDemos(const char* nameA, const char* nameB, const char* nameOut, int reportProgress)
@@ -69,6 +69,10 @@ void combineDemos(const char* nameA, const char* nameB, const char* nameOut, int
     snprintf(line, sizeof line, "\nCombine: %s + %s = %s ", a, b, out);
     trace(line);
 
+    // The combine's own record, unless it is part of a paste (under the
+    // paste's), before the first file it writes.
+    const char* keys[3] = {out, a, b};
+    const bool own = libBuildBegin(OWN_OP_COMBINE, keys, "Unexpected wcd003");
     int crop[4];
     libLoadDemo(a, "Unexpected Err cds002");
     libReadCrop(crop);
@@ -104,4 +108,5 @@ void combineDemos(const char* nameA, const char* nameB, const char* nameOut, int
         libFatal("Fatal", "Unexpected Err cds042");
     trace(" \nStep6\n ");
     writeCombinedDemo(a, b, out, size, reportProgress);
+    libBuildEnd(own);
 }

@@ -1,5 +1,6 @@
-// The copy worker: a demo's three files copied into a staging folder and
-// moved into the new demo's (empty) folder in one step. Its percent word
+// The copy worker: a demo's three files copied into the staging folder its
+// record names (begun on the screen, libMakeNewDemoFolder) and moved into
+// the new demo's (empty) folder in one step; the record ends last. Its percent word
 // reaches 100 only once the copy is in place, because the screens that wait
 // for it (the demo actions and the editor's save-as-copy) go on to list the
 // copy or to write into it as soon as they see 100.
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "editor/editor_globals.h"
+#include "editor/library/lib_op.h"
 #include "editor/library/library.h"
 #include "editor/library/library_files.h"
 #include "engine/demo_model.h"
@@ -73,17 +75,18 @@ void doCopyDemo()
     if (validateDemoNameString(target, 0) != 1 || validateDemoNameString(source, 0) != 1)
         libFatal("Exiting...", "Unexpected Err PCOAF04");
 
-    libOpenStaging(target, "Unexpected Err PCOAF04");
+    libOpenBuild(target, "Unexpected Err PCOAF04");
     const char* exts[3] = {".DMW", ".DMD", ".DMR"};
     for (const char* ext : exts) {
         char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
-        if (recDemoFilePath(from, source, ext) != 0 || !libStagingFile(to, target, ext))
+        if (recDemoFilePath(from, source, ext) != 0 || !libBuildFile(to, target, ext))
             libFatal("Exiting...", "Unexpected Err PCOAF04");
         if (ext[3] == 'R')
             copyReporting(from, to, &gEditorClickPt[0]);
         else
             libCopyChecked(from, to, 0, nullptr, "Unexpected Err PCOAF04");
     }
-    libPlaceStaging(target, "Unexpected Err PCOAF04");
+    libPlaceBuild(target, "Unexpected Err PCOAF04");
+    libOpEnd();
     gEditorClickPt[0] = 100;
 }

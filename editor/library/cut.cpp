@@ -84,12 +84,15 @@ void doPCrop(const char* sourceName, const char* newName, const PalRect* rect, i
     snprintf(name, sizeof name, "%s", newName);
     const PalRect r = *rect;
 
+    // The cut's own record, unless it is part of a paste (under the paste's).
+    const char* keys[2] = {name, source};
+    const bool own = libBuildBegin(OWN_OP_CUT, keys, "Unexpected sfpzz031");
     libLoadDemo(source, "Unexpected Err dpc002");
-    libOpenStaging(name, "Unexpected sfpzz031");
+    libOpenBuild(name, "Unexpected sfpzz031");
     scrubPCropRange(fromNumber, toNumber, &r);
 
     char path[DEMO_PATH_BYTES];
-    if (!libStagingFile(path, name, ".DMW") || recWritePlaceholderWinFile(path, r.w, r.h) != REC_OK)
+    if (!libBuildFile(path, name, ".DMW") || recWritePlaceholderWinFile(path, r.w, r.h) != REC_OK)
         libFatal("Exiting...", "Unexpected wnw016");
     pCropGenDMR_keepHidden(source, name, &r, fromNumber, toNumber, reportProgress);
 
@@ -105,6 +108,7 @@ void doPCrop(const char* sourceName, const char* newName, const PalRect* rect, i
     }
 
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", name);
-    libSaveStagedData(name);
-    libPlaceStaging(name, "Unexpected sfpzz031");
+    libSaveBuiltData(name);
+    libPlaceBuild(name, "Unexpected sfpzz031");
+    libBuildEnd(own);
 }

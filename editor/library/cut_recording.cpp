@@ -109,7 +109,7 @@ void pCropGenDMR_keepHidden(const char* sourceName, const char* newName, const P
     if (recDemoFilePath(gCurrRecName, sourceName, ".DMR") != 0) unreadable();
     FILE* in = fopen(gCurrRecName, "rb");
     if (!in) unreadable();
-    if (!libStagingFile(outPath, newName, ".DMR")) unwritable();
+    if (!libBuildFile(outPath, newName, ".DMR")) unwritable();
     FILE* out = fopen(outPath, "wb");
     if (!out) unwritable();
     const int64_t fileSize = recFileSize(in);

@@ -56,8 +56,7 @@ void listEntries(const char* folder, const char* prefix, int depth, char* out, i
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         char rel[DEMO_PATH_BYTES], path[DEMO_PATH_BYTES];
         const int r = snprintf(rel, sizeof rel, "%s%s", prefix, e->d_name);
-        const int p = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-        if (r < 0 || r >= (int)sizeof rel || p < 0 || p >= (int)sizeof path) continue;
+        if (r < 0 || r >= (int)sizeof rel || !libJoin(path, folder, e->d_name)) continue;
         if (++*listed <= kListedMax) {
             appendText(out, size, "\n");
             appendText(out, size, rel);
@@ -92,8 +91,7 @@ long countEntries(const char* folder, int depth)
         count++;
         char path[DEMO_PATH_BYTES];
         struct stat st;
-        const int n = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-        if (n < 0 || n >= (int)sizeof path) count = -1;
+        if (!libJoin(path, folder, e->d_name)) count = -1;
         else if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
             const long inner = depth < 64 ? countEntries(path, depth + 1) : -1;
             count = inner < 0 ? -1 : count + inner;

@@ -1,7 +1,8 @@
 // Folder and file handling shared by the library operations. Every new demo
-// (a copy, a cut, a combine) is written into a staging folder and moved into
-// place by one rename, so a failure part way never leaves a half-written
-// demo under a real name, and never touches an existing one.
+// (a copy, a cut, a combine, a paste) is written into a staging folder that
+// its record names and moved into place by one rename, so a failure part way
+// never leaves a half-written demo under a real name, and never touches an
+// existing one.
 #include "editor/library/library_files.h"
 
 #include <dirent.h>
@@ -15,139 +16,30 @@
 
 #include "editor/demo_file.h"
 #include "editor/home/demo_list.h"
+#include "editor/library/lib_op.h"
 #include "engine/demo_name.h"
 #include "platform/pal.h"
 
-namespace {
-
-bool fits(int n, int size)
-{
-    return n >= 0 && n < size;
-}
-
-}  // namespace
-
 bool libDemoFolder(char* out, const char* name)
 {
-    return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s", gDemoFilePath, name), DEMO_PATH_BYTES);
+    return libFits(snprintf(out, DEMO_PATH_BYTES, "%s%s", gDemoFilePath, name), DEMO_PATH_BYTES);
 }
 
 bool libStagingFolder(char* out, const char* name)
 {
-    return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part", gDemoFilePath, name),
+    return libFits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part", gDemoFilePath, name),
                 DEMO_PATH_BYTES);
 }
 
 bool libStagingFile(char* out, const char* name, const char* ext)
 {
-    return fits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part/%s%s", gDemoFilePath, name, name, ext),
+    return libFits(snprintf(out, DEMO_PATH_BYTES, "%s%s.part/%s%s", gDemoFilePath, name, name, ext),
                 DEMO_PATH_BYTES);
-}
-
-void libPasteTempName(char* out, int size, long stamp)
-{
-    snprintf(out, (size_t)size, ".tmp_%ld_tmp", stamp);
 }
 
 void libDeleteTempName(char* out, int size, long stamp)
 {
     snprintf(out, (size_t)size, ".del_%ld_tmp", stamp);
-}
-
-namespace {
-
-bool endsWith(const char* s, size_t n, const char* tail)
-{
-    const size_t t = strlen(tail);
-    return n >= t && strcmp(s + n - t, tail) == 0;
-}
-
-// ".tmp_<digits>_tmp" or ".del_<digits>_tmp", as libPasteTempName and
-// libDeleteTempName make them, in the first n bytes.
-bool pasteTempName(const char* name, size_t n)
-{
-    if (n < 10 || (strncmp(name, ".tmp_", 5) != 0 && strncmp(name, ".del_", 5) != 0) ||
-        strncmp(name + n - 4, "_tmp", 4) != 0)
-        return false;
-    for (size_t i = 5; i < n - 4; i++)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
-bool isFolder(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Which file of a staging folder of the demo base, from a build that wrote no
-// mark, the entry is: 0 to 2 its .DMR, .DMW, .DMD, 3 a data file being
-// saved; -1 anything else.
-int unmarkedStagingFile(const char* folder, const char* entry, const char* base)
-{
-    static const char* const kExts[] = {".DMR", ".DMW", ".DMD", ".DMD.tmp"};
-    const size_t n = strlen(base);
-    if (strncmp(entry, base, n) != 0) return -1;
-    int which = -1;
-    for (int k = 0; k < 4; k++)
-        if (strcmp(entry + n, kExts[k]) == 0) which = k;
-    char path[DEMO_PATH_BYTES];
-    struct stat st;
-    if (which < 0 || !fits(snprintf(path, sizeof path, "%s/%s", folder, entry), DEMO_PATH_BYTES) ||
-        lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return which;
-}
-
-// The staging folder of base at folder: it holds the mark, or, from a build
-// that wrote none, part of base's own demo files and nothing else. Anything
-// else in it, or a whole demo, may be the author's, and keeps it.
-bool stagingFolder(const char* folder, const char* base)
-{
-    char mark[DEMO_PATH_BYTES];
-    struct stat st;
-    for (const char* name : {LIB_STAGING_MARK, LIB_CAPTURE_MARK})
-        if (fits(snprintf(mark, sizeof mark, "%s/%s", folder, name), DEMO_PATH_BYTES) &&
-            lstat(mark, &st) == 0 && S_ISREG(st.st_mode))
-            return true;
-    DIR* dir = opendir(folder);
-    if (!dir) return false;
-    bool ours = true;
-    int demoFiles = 0;
-    while (struct dirent* e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        const int which = unmarkedStagingFile(folder, e->d_name, base);
-        if (which < 0) {
-            ours = false;
-            break;
-        }
-        if (which < 3) demoFiles++;
-    }
-    closedir(dir);
-    return ours && demoFiles < 3;
-}
-
-}  // namespace
-
-bool libIsLeftover(const char* name)
-{
-    const size_t n = strlen(name);
-    const bool staged = endsWith(name, n, ".part");
-    const size_t baseLength = staged ? n - 5 : n;
-    if (pasteTempName(name, baseLength)) return true;
-    char folder[DEMO_PATH_BYTES], base[DEMO_PATH_BYTES];
-    if (!staged || baseLength == 0 || baseLength >= sizeof base || !libDemoFolder(folder, name) ||
-        !isFolder(folder))
-        return false;
-    memcpy(base, name, baseLength);
-    base[baseLength] = 0;
-    return stagingFolder(folder, base);
-}
-
-bool libPathExists(const char* path)
-{
-    struct stat st;
-    return lstat(path, &st) == 0;
 }
 
 int libRemoveEntry(const char* path)
@@ -161,90 +53,164 @@ int libRemoveEntry(const char* path)
 
 void libFatal(const char* header, const char* text)
 {
-    pal_Alert(1, header, text);
+    // What the operation under way made goes first; when it cannot, its
+    // record stays for the next start-up, and the alert says so.
+    if (libOpUndo()) {
+        pal_Alert(1, header, text);
+    } else {
+        char body[PAL_ALERTBODY];
+        snprintf(body, sizeof body, "%s%s", text, LIB_OP_LEFT_TEXT);
+        pal_Alert(1, header, body);
+    }
     exit(0);
 }
 
 namespace {
 
-bool stagingMark(char* out, const char* name)
+// The record id whose new demo's staging folder is made (a copy's is made on
+// the screen, before its worker starts).
+char sStagingMadeBy[OWN_ID_BYTES] = "";
+
+// What the operation under way builds at name: 1 its new demo (built in its
+// staging folder and moved into place), 2 one of its temporary demos (built
+// in its own folder and used there), 0 nothing: no name its record lacks is
+// ever made.
+int buildKind(const char* name)
 {
-    char folder[DEMO_PATH_BYTES];
-    return libStagingFolder(folder, name) &&
-           fits(snprintf(out, DEMO_PATH_BYTES, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES);
+    const OwnRecord* r = libOpRecord();
+    if (!r) return 0;
+    if (strcmp(name, r->keys[0]) == 0) return 1;
+    const OwnOpRow* row = ownOpRow(r->op);
+    for (int m = 0; row && m < row->madeCount; m++) {
+        char text[DEMO_PATH_BYTES];
+        if (row->made[m].key < 0 && ownNameText(row->made[m].name, nullptr, r->id, text, sizeof text) &&
+            strcmp(text, name) == 0)
+            return 2;
+    }
+    return 0;
+}
+
+bool buildFolder(char* out, const char* name, int kind)
+{
+    return kind == 1 ? libStagingFolder(out, name) : kind == 2 && libDemoFolder(out, name);
 }
 
 }  // namespace
 
+bool libBuildFile(char* out, const char* name, const char* ext)
+{
+    char folder[DEMO_PATH_BYTES];
+    return buildFolder(folder, name, buildKind(name)) &&
+           libFits(snprintf(out, DEMO_PATH_BYTES, "%s/%s%s", folder, name, ext), DEMO_PATH_BYTES);
+}
+
+bool libBuildBegin(OwnOp op, const char* const* keys, const char* fatalText)
+{
+    if (libOpUnderWay()) return false;
+    // A name the operation makes that is taken is the author's: refused,
+    // nothing made.
+    if (libOpBegin(op, keys) != 1) libFatal("Exiting...", fatalText);
+    return true;
+}
+
+void libBuildEnd(bool begunHere)
+{
+    if (begunHere) libOpEnd();
+}
+
 int libMakeStaging(const char* name)
 {
     // mkdir, never remove-then-make: whatever stands at the path may be the
-    // author's. The mark comes before any demo file, so a start-up after a
-    // failure at any later point knows the folder for the library's own.
-    char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
-    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || mkdir(path, 0777) != 0)
-        return 0;
-    FILE* f = fopen(mark, "wb");
-    if (f && fclose(f) == 0) return 1;
-    if (unlink(mark) == 0 || !libPathExists(mark)) rmdir(path);
-    return 0;
+    // author's.
+    char path[DEMO_PATH_BYTES];
+    return libStagingFolder(path, name) && mkdir(path, 0777) == 0 ? 1 : 0;
 }
 
-bool libStagingJustMade(const char* name)
+void libOpenBuild(const char* name, const char* fatalText)
 {
-    char path[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
-    struct stat st;
-    if (!libStagingFolder(path, name) || !stagingMark(mark, name) || lstat(path, &st) != 0 ||
-        !S_ISDIR(st.st_mode) || lstat(mark, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    DIR* dir = opendir(path);
-    if (!dir) return false;
-    int others = 0;
-    while (struct dirent* e = readdir(dir))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 &&
-            strcmp(e->d_name, LIB_STAGING_MARK) != 0)
-            others++;
-    closedir(dir);
-    return others == 0;
+    const int kind = buildKind(name);
+    const OwnRecord* r = libOpRecord();
+    if (kind == 1 && strcmp(sStagingMadeBy, r->id) == 0) return;
+    char folder[DEMO_PATH_BYTES];
+    if (!buildFolder(folder, name, kind) || mkdir(folder, 0777) != 0) libFatal("Exiting...", fatalText);
+    if (kind == 1) snprintf(sStagingMadeBy, sizeof sStagingMadeBy, "%s", r->id);
 }
 
-void libOpenStaging(const char* name, const char* fatalText)
+void libPlaceBuild(const char* name, const char* fatalText)
 {
-    // One made with the empty folder of the name is kept: were it made
-    // again, an end of the editor in between would leave that folder alone,
-    // with nothing beside it to tell it for the library's own.
-    if (!libStagingJustMade(name) && libMakeStaging(name) != 1) libFatal("Exiting...", fatalText);
-}
-
-void libPlaceStaging(const char* name, const char* fatalText)
-{
-    char staging[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
-    // rename() replaces an empty folder of the final name and refuses one
-    // that holds anything, so an existing demo is never overwritten. The mark
-    // goes only after the move: an end of the editor in between leaves a
-    // whole demo with a stray mark in it, never a staging folder the next
-    // start-up must keep as maybe the author's beside the empty folder. The
-    // demo is whole once moved; a mark that stays is the start-up's to
-    // remove.
-    if (!libStagingFolder(staging, name) || !libDemoFolder(folder, name) ||
-        !fits(snprintf(mark, sizeof mark, "%s/%s", folder, LIB_STAGING_MARK), DEMO_PATH_BYTES) ||
-        rename(staging, folder) != 0)
+    const int kind = buildKind(name);
+    char folder[DEMO_PATH_BYTES], target[DEMO_PATH_BYTES];
+    if (!buildFolder(folder, name, kind)) libFatal("Exiting...", fatalText);
+    // A temporary demo is used where it was built, and never outlives its
+    // record: nothing of it needs to survive a power cut.
+    if (kind == 2) return;
+    // What the rename commits is on the disk before it: the three files,
+    // then the folder's own entries. rename() replaces the empty folder a
+    // copy made and refuses one that holds anything, so no demo is ever
+    // overwritten.
+    for (const char* ext : {".DMR", ".DMW", ".DMD"}) {
+        char file[DEMO_PATH_BYTES];
+        if (!libBuildFile(file, name, ext) || pal_SyncPath(file) != 1) libFatal("Exiting...", fatalText);
+    }
+    if (pal_SyncPath(folder) != 1 || !libDemoFolder(target, name) || rename(folder, target) != 0)
         libFatal("Exiting...", fatalText);
-    unlink(mark);
+    // Not checked: the demo is whole whichever way a power cut finds the
+    // folder, with its record still naming the staging folder.
+    pal_SyncParentFolder(target);
 }
 
 void libCopyChecked(const char* from, const char* to, int append, std::atomic<int>* percent,
                     const char* fatalText)
 {
-    // The copy ends the program on the failures it sees; one that reads from
-    // a wrong place (a seek that failed) would still pass, so the size is
-    // the proof.
+    // Copied here rather than by pal_CopyOrAppendFile, which ends the
+    // program itself: every failure goes through libFatal, which takes the
+    // operation under way back first. The codes are that call's.
+    const char* toFailure = append == 1 ? "Unexpected Err PCOAF02" : "Unexpected Err PCOAF04";
     struct stat in, out;
     int64_t before = 0;
     if (append == 1 && stat(to, &out) == 0) before = (int64_t)out.st_size;
-    if (stat(from, &in) != 0 || pal_CopyOrAppendFile(from, to, append, percent) != PAL_COPY_DONE ||
-        stat(to, &out) != 0 || (int64_t)out.st_size != before + (int64_t)in.st_size)
+    if (stat(from, &in) != 0) libFatal("Exiting...", "Unexpected Err PCOAF06");
+    FILE* target = fopen(to, append == 1 ? "ab" : "wb");
+    if (!target) libFatal("Exiting...", toFailure);
+    FILE* source = fopen(from, "rb");
+    if (!source) {
+        fclose(target);
+        libFatal("Exiting...", "Unexpected Err PCOAF06");
+    }
+    enum { kChunk = 99996 };
+    unsigned char* chunk = static_cast<unsigned char*>(malloc(kChunk));
+    if (!chunk) libFatal("Exiting...", toFailure);
+    int64_t done = 0;
+    bool writeFailed = false;
+    for (;;) {
+        const size_t n = fread(chunk, 1, kChunk, source);
+        if (n == 0) break;
+        if (fwrite(chunk, 1, n, target) != n) {
+            writeFailed = true;
+            break;
+        }
+        done += (int64_t)n;
+        if (percent && in.st_size > 0) percent->store((int)(done * 100 / (int64_t)in.st_size));
+    }
+    free(chunk);
+    const bool readFailed = ferror(source) != 0;
+    fclose(source);
+    if (fclose(target) != 0 || writeFailed) libFatal("Exiting...", toFailure);
+    if (readFailed) libFatal("Exiting...", "Unexpected Err PCOAF06");
+    // A read from a wrong place would still pass the calls above: the size
+    // is the proof.
+    if (stat(to, &out) != 0 || (int64_t)out.st_size != before + (int64_t)in.st_size)
         libFatal("Exiting...", fatalText);
+}
+
+void libSaveBuiltData(const char* name)
+{
+    char path[DEMO_PATH_BYTES];
+    if (!libBuildFile(path, name, ".DMD") || demoSaveDataFile(path) != 1) {
+        char body[DEMO_PATH_BYTES + 40];
+        snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", path);
+        libFatal("Exiting...", body);
+    }
 }
 
 void libSaveStagedData(const char* name)
@@ -278,10 +244,10 @@ int libCheckNewDemoName(const char* name)
 {
     if (validateDemoNameString(name, 1) != 1) return 0;
     char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
-    // Something at the staging path that the library did not just make may
-    // be the author's: the name is refused rather than that removed.
+    // Something at the staging path may be the author's: the name is
+    // refused rather than that removed.
     if ((libDemoFolder(folder, name) && libPathExists(folder)) ||
-        (libStagingFolder(staging, name) && libPathExists(staging) && !libStagingJustMade(name))) {
+        (libStagingFolder(staging, name) && libPathExists(staging))) {
         pal_Alert(0, "Demo Exists", "A Demo of the same name already exists");
         return 0;
     }
@@ -291,25 +257,26 @@ int libCheckNewDemoName(const char* name)
 int libMakeNewDemoFolder(const char* name)
 {
     if (!libCheckNewDemoName(name)) return 0;
-    // The staging folder first: from the moment the name's folder exists, an
-    // end of the editor at any point leaves the two together, and the next
-    // start-up frees the name.
+    // The copy's record first, then its staging folder, then the empty
+    // folder of the name: an end of the editor at any point leaves what the
+    // record names, and the next start-up frees the name.
+    const char* keys[2] = {name, gCurrDemoName};
+    const int begun = libOpBegin(OWN_OP_COPY, keys);
+    if (begun == 0) {
+        pal_Alert(0, "Demo Exists", "A Demo of the same name already exists");
+        return 0;
+    }
     char folder[DEMO_PATH_BYTES];
-    const bool kept = libStagingJustMade(name);
-    if (!libDemoFolder(folder, name) || (!kept && libMakeStaging(name) != 1)) {
-        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+    if (begun == 1 && libDemoFolder(folder, name) && libMakeStaging(name) == 1) {
+        snprintf(sStagingMadeBy, sizeof sStagingMadeBy, "%s", libOpRecord()->id);
+        if (mkdir(folder, 0777) == 0) return 1;
+    }
+    if (begun == 1 && !libOpUndo()) {
+        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo" LIB_OP_LEFT_TEXT);
         return 0;
     }
-    if (mkdir(folder, 0777) != 0) {
-        // Only the staging folder made here is taken away, mark last.
-        char staging[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
-        if (!kept && libStagingFolder(staging, name) && stagingMark(mark, name) &&
-            (unlink(mark) == 0 || !libPathExists(mark)))
-            rmdir(staging);
-        pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
-        return 0;
-    }
-    return 1;
+    pal_Alert(0, "Unknown Error", "Cannot create new directory for Demo");
+    return 0;
 }
 
 int libFieldNumber(const char* fieldName)

@@ -1,17 +1,16 @@
 // The paste worker: checks the form's frame numbers and new name, then cuts
 // the target's head, the source's section and the target's tail into
 // temporary demos and combines them into the new demo. The target and the
-// source are only read; the temporary demos, under names no demo can have,
-// are removed at the end.
+// source are only read; the temporary demos, each named by the paste's
+// record, are removed at the end, and the record last.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <ctime>
 #include <cstdio>
 
 #include "editor/edit/step_edits_tables.h"
 #include "editor/editor_globals.h"
+#include "editor/library/lib_op.h"
 #include "editor/library/library.h"
 #include "editor/library/library_files.h"
 #include "engine/demo_model.h"
@@ -84,12 +83,11 @@ bool sectionEndsVisible(int from, int to, const char* source, char* line, int si
     return false;
 }
 
-// A temporary demo and its staging folder: the library's own by their names.
-void removeDemoFolder(const char* name)
+// The name of one of the paste's temporary demos, as its record lists it.
+void tempName(OwnName kind, char* out, size_t size)
 {
-    char folder[DEMO_PATH_BYTES];
-    if (libDemoFolder(folder, name)) libRemoveEntry(folder);
-    if (libStagingFolder(folder, name)) libRemoveEntry(folder);
+    if (!ownNameText(kind, nullptr, libOpRecord()->id, out, size))
+        libFatal("Exiting...", "Unexpected Err dpc002");
 }
 
 }  // namespace
@@ -138,19 +136,19 @@ void doPasteDemoSection()
     if (!sectionEndsVisible(from, to, source, line, sizeof line))
         return fail(PASTE_ERR_HIDDEN_FRAME, "bad Frame#", line);
     if (validateDemoNameString(newName, 1) != 1) return fail(-10, nullptr, nullptr);
+    // The paste's record before anything is made; a name it makes that is
+    // taken may be the author's: the name is refused, nothing removed.
     // Whether the new demo can be made is tried on its staging folder, made
-    // and removed again: should the editor end in between, an empty staging
-    // folder is what the next start-up removes, where an empty folder of the
-    // name would keep the name taken. Anything else at the staging path may
-    // be the author's: the name is refused, nothing removed.
+    // and removed again under the record.
     char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES];
     snprintf(line, sizeof line, "cannot create '%s'", newName);
     if (!libDemoFolder(folder, newName) || libPathExists(folder) ||
         !libStagingFolder(staging, newName))
         return fail(-12, "bad name", line);
-    if (mkdir(staging, 0777) == 0) {
-        if (rmdir(staging) != 0) return fail(-12, "bad name", line);
-    } else if (errno != EEXIST || !libStagingJustMade(newName)) {
+    const char* keys[2] = {newName, source};
+    if (libOpBegin(OWN_OP_PASTE, keys) != 1) return fail(-12, "bad name", line);
+    if (mkdir(staging, 0777) != 0 || rmdir(staging) != 0) {
+        if (!libOpUndo()) snprintf(line, sizeof line, "cannot create '%s'%s", newName, LIB_OP_LEFT_TEXT);
         return fail(-12, "bad name", line);
     }
     // The combines refuse demos of two sizes only after all the cutting; the
@@ -162,12 +160,10 @@ void doPasteDemoSection()
     gPcropCombineProgress[0] = 1;
     trace("\nPaste 3 ");
 
-    char temp[4][40];
-    const long now = (long)time(nullptr);
-    for (int k = 0; k < 4; k++) {
-        libPasteTempName(temp[k], sizeof temp[k], now + k);
-        removeDemoFolder(temp[k]);
-    }
+    char temp[4][OWN_ID_BYTES + 16];
+    const OwnName kinds[4] = {OWN_NAME_PASTE_TEMP, OWN_NAME_PASTE_SECTION, OWN_NAME_PASTE_TAIL,
+                              OWN_NAME_PASTE_JOIN};
+    for (int k = 0; k < 4; k++) tempName(kinds[k], temp[k], sizeof temp[k]);
     const char* head = temp[0];
     const char* section = temp[1];
     const char* tail = temp[2];
@@ -189,6 +185,19 @@ void doPasteDemoSection()
         phase(5);
         combineDemos(head, section, newName, 1);
     }
-    for (int k = 0; k < 4; k++) removeDemoFolder(temp[k]);
+    // The new demo is whole in place; the record goes once the temporary
+    // demos are gone, or stays for the next start-up to remove them.
+    bool left = false;
+    for (int k = 0; k < 4; k++) {
+        char path[DEMO_PATH_BYTES];
+        if (!libDemoFolder(path, temp[k]) || libRemoveEntry(path) != 1) left = true;
+    }
+    if (left) {
+        snprintf(line, sizeof line, "'%.300s' is made.%s", newName, LIB_OP_LEFT_TEXT);
+        pal_Alert(0, "Paste", line);
+        libOpLeave();
+    } else {
+        libOpEnd();
+    }
     gPcropCombineProgress[0] = 99;
 }

@@ -14,11 +14,16 @@ enum {
 
 int recoverSave(OwnRecord* record);
 int recoverCopy(OwnRecord* record);      // copy, cut, combine: a staging folder and its demo
-int recoverPaste(OwnRecord* record);
+int recoverPaste(OwnRecord* record);     // its temporary demos, then its new demo as a copy's
 int recoverRename(OwnRecord* record);
 int recoverDelete(OwnRecord* record);
 int recoverNameCapture(OwnRecord* record);
 int recoverImport(OwnRecord* record);
+
+// A copy's, cut's, combine's or paste's new demo taken back when it was not
+// placed (its staging folder with all it holds, then the empty folder of its
+// name); a placed one is kept. The record stays.
+int recoverNewDemo(const OwnRecord* record);
 
 // Every whole record of the demos folder finished or undone, oldest first.
 // The demos of a record whose repair failed are held for this session: kept

@@ -3,7 +3,5 @@
 #include "editor/library/recover.h"
 
 int recoverSave(OwnRecord*) { return RECOVER_FAILED; }
-int recoverCopy(OwnRecord*) { return RECOVER_FAILED; }
-int recoverPaste(OwnRecord*) { return RECOVER_FAILED; }
 int recoverRename(OwnRecord*) { return RECOVER_FAILED; }
 int recoverDelete(OwnRecord*) { return RECOVER_FAILED; }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -264,6 +265,123 @@ TEST(StartUp, ASecondEditorOnTheFolderEndsAtItsAlertAndAKilledOneBlocksNoStart) 
     EXPECT_EQ(editor.alerts(), "");
     EXPECT_FALSE(fs::exists(demos / "Copy.part"));
     EXPECT_FALSE(fs::exists(demos / "Copy"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(editor.dir) / kWorkingFolderLockName)) << "kept";
+}
+
+// Runs body in a child process and answers what it returned (-1 .. 1 for a
+// lock), 99 when the child did not end by itself.
+int inChild(const std::function<int()>& body) {
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(99);
+        _exit(body() + 2);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 99;
+    return WEXITSTATUS(status) - 2;
+}
+
+// A process that takes the folder's lock the given ways and holds it until
+// it is killed. Before it waits, a child of its own, which inherits the
+// descriptor, asks for the lock: it is the parent's, not the child's, and
+// the child letting the inherited copy go must not end it.
+struct LockHolder {
+    pid_t pid = -1;
+    int taken = 99, takenByItsChild = 99;
+
+    LockHolder(const std::string& folder, int ways) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
+            const auto take = [&] { return editorLockWorkingFolderBy(folder.c_str(), ways); };
+            const signed char answers[2] = {(signed char)take(), (signed char)inChild(take)};
+            if (write(ready[1], answers, 2) != 2) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        signed char answers[2];
+        if (pid > 0 && read(ready[0], answers, 2) == 2) {
+            taken = answers[0];
+            takenByItsChild = answers[1];
+        }
+        close(ready[0]);
+    }
+    void end() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~LockHolder() { end(); }
+};
+
+// One process at a time holds a working folder, by flock and by the fcntl
+// lock that stands in where a file system keeps no flock locks; the lock
+// goes with the process that held it.
+TEST(FolderLock, OneProcessAtATimeHoldsItEitherWay) {
+    const std::string folder = demoTestDir("folder_ways") + "/";
+    const struct {
+        int ways;
+        const char* name;
+    } cases[] = {{FOLDER_LOCK_FLOCK, "flock"}, {FOLDER_LOCK_FCNTL, "fcntl"}};
+    for (const auto& c : cases) {
+        const auto tryLock = [&] {
+            return inChild([&] { return editorLockWorkingFolderBy(folder.c_str(), c.ways); });
+        };
+        LockHolder first(folder, c.ways);
+        ASSERT_EQ(first.taken, 1) << c.name;
+        EXPECT_EQ(first.takenByItsChild, 0) << c.name;
+        EXPECT_EQ(tryLock(), 0) << c.name << ": another process holds it";
+        first.end();
+        EXPECT_EQ(tryLock(), 1) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + kWorkingFolderLockName)) << "kept";
+}
+
+// Where no lock can be taken (the lock file cannot be had, here as a folder
+// or a link stands in its place), the editor says so once and runs, but
+// leaves a staging folder that may be another editor's alone, and never
+// touches a file a link there names.
+TEST(StartUp, AFolderThatCannotBeLockedIsUsedWithoutItsCleanUp) {
+    namespace fs = std::filesystem;
+    const char* built = getenv("VT_WORKDIR");
+    ASSERT_NE(built, nullptr) << "VT_WORKDIR names the built editor's folder";
+    const std::string program = std::string(built) + "/Vantorile";
+    ASSERT_TRUE(fs::exists(program)) << program << " (the editor is built)";
+    for (const bool asLink : {false, true}) {
+        EditorCopy editor;
+        editor.dir = demoTestDir(asLink ? "unlockable_link" : "unlockable_folder");
+        fs::copy_file(program, editor.dir + "/Vantorile");
+        const std::string elsewhere = editor.dir + "/elsewhere.txt";
+        std::ofstream(elsewhere) << "not a lock";
+        const fs::path lock = fs::path(editor.dir) / kWorkingFolderLockName;
+        if (asLink) fs::create_symlink(elsewhere, lock);
+        else fs::create_directory(lock);
+        const fs::path demos = fs::path(editor.dir) / "Demos";
+        fs::create_directories(demos / "Copy.part");
+        fs::create_directories(demos / "Copy");
+        for (const char* f : {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"})
+            std::ofstream(demos / "Copy.part" / f) << f;
+        const auto staged = folderBytes(demos);
+
+        editor.run();
+        ASSERT_TRUE(editor.ended) << asLink;
+        EXPECT_EQ(editor.alerts(),
+                  "Folder Not Locked\tVantorile cannot lock this folder, so a second Vantorile started "
+                  "on it is not kept out, and the leftovers of earlier sessions are left in place.\n")
+            << asLink;
+        EXPECT_EQ(editor.out, " before statFlag==10 ") << asLink;
+        EXPECT_EQ(editor.err, "Vantorile: cannot open a window (is DISPLAY set?)\n") << asLink;
+        EXPECT_EQ(folderBytes(demos), staged) << asLink;
+        EXPECT_TRUE(fs::is_directory(demos / "Copy")) << asLink;
+        EXPECT_EQ(EditorCopy::fileText(elsewhere), "not a lock") << asLink;
+    }
 }
 
 TEST(ScreenSpec, FixedScreens) {

@@ -34,6 +34,14 @@ protected:
         EXPECT_TRUE(waitForWorker());
         return pal_TestSendEvent({PAL_EV_TIMER, 1, 0, 0});
     }
+    // Accepts the crop: the naming screen takes over and starts the
+    // background abstraction, which reads the capture; a test ends only once
+    // that worker has, or the next test's capture would be read by it.
+    static void acceptCrop() {
+        EXPECT_GE(press("The Crop is Correct"), 0) << "the frames are on show with their buttons";
+        EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2);
+        EXPECT_TRUE(waitForWorker()) << "the background abstraction it started";
+    }
     static int press(const char* button) {
         for (int i = 0; i < PAL_CLICKRECTS; i++) {
             if (strcmp(gpal_ClickableRectNames[i], button) != 0) continue;
@@ -86,7 +94,7 @@ TEST_F(Screen30, WithoutAWorkerThreadTheFramesAreLoadedAtOnce) {
     EXPECT_EQ(gProgressDecaPercent.load(), 1000);
     EXPECT_EQ(pal_TestSendEvent({PAL_EV_TIMER, 1, 0, 0}), PAL_REDRAW);
     EXPECT_GT(gFrameCount, 1);
-    EXPECT_GE(press("The Crop is Correct"), 0) << "the frames are on show with their buttons";
+    acceptCrop();
 }
 
 TEST_F(Screen30, FewFramesShowTheMiddleOne) {
@@ -121,9 +129,7 @@ TEST_F(Screen30, ButtonsLeaveHelpOrHandOver) {
     EXPECT_EQ(pal_TestLastEvent().code, 10);
 
     ASSERT_EQ(openWritten(), PAL_REDRAW);
-    press("The Crop is Correct");
-    EXPECT_EQ(gpal_CurrentEventHandler, abstractScreenHandler2);
-    EXPECT_TRUE(waitForWorker());   // the background abstraction it started
+    acceptCrop();
 }
 
 TEST_F(Screen30, DamagedCapturesAreReported) {

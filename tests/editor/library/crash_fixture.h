@@ -25,6 +25,11 @@
 #include "support/io_faults.h"
 #include "support/screen_drive.h"
 
+#include <sys/mman.h>
+
+#include "editor/library/lib_op.h"
+#include "engine/own_record.h"
+
 namespace libtest {
 
 // A working folder: "path/" for a folder, "path" with the bytes of a file,
@@ -89,6 +94,9 @@ struct CrashRow {
     int success = 1;                // op's result when it did its work
     std::set<std::string> ignored;  // paths the operation may leave either way (tree keys)
     bool mustFinish = false;        // only the finished state is sound (the clean-up itself)
+    // A failed run is checked straight after it too: the folder as before
+    // or as done, or its record left and its alert saying so.
+    bool checkAfter = false;
     std::function<void(const Tree& before, const Tree& done)> checkDone;  // the clean run's result
 };
 
@@ -169,6 +177,47 @@ protected:
         }
     }
 
+    // What a failed run left straight after it, judged in the child (which
+    // may end in the fatal alert's exit) and handed back through a shared
+    // page: 0 not judged, 1 as before or as done, 2 its record left and the
+    // alert saying so, 3 neither.
+    struct AfterRun {
+        int verdict;
+        char diff[512];
+    };
+    static AfterRun* afterRun()
+    {
+        static AfterRun* page = static_cast<AfterRun*>(
+            mmap(nullptr, sizeof(AfterRun), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        return page;
+    }
+    static void judgeAfter(int, void* self)
+    {
+        ioFaultDisarm();
+        CrashTest* t = static_cast<CrashTest*>(self);
+        AfterRun* a = afterRun();
+        if (a->verdict != 0) return;
+        // A record whose operation is whole or wholly undone may stay when
+        // its removal failed: the next start-up finds nothing but it.
+        auto withoutRecords = [](Tree tr) {
+            for (auto it = tr.begin(); it != tr.end();)
+                it = it->first.rfind("Demos/.vt-", 0) == 0 ? tr.erase(it) : std::next(it);
+            return tr;
+        };
+        const Tree now = withoutRecords(t->tree());
+        static OwnRecord records[8];
+        if (now == withoutRecords(t->before) || now == withoutRecords(t->done)) {
+            a->verdict = 1;
+        } else if (ownRecordList(gDemoFilePath, records, 8) > 0 &&
+                   strstr(gpal_AlertBody, LIB_OP_LEFT_TEXT) != nullptr) {
+            a->verdict = 2;
+        } else {
+            a->verdict = 3;
+            snprintf(a->diff, sizeof a->diff, "%s | alert: %s", treeDiff(now, t->before).c_str(),
+                     gpal_AlertBody);
+        }
+    }
+
     // The n-th file call failed, or it and every later one: the operation
     // says so (its alert, an error code, or a fatal alert that ends the
     // program), or it did all its work; no descriptor stays open.
@@ -178,18 +227,25 @@ protected:
         if (HasFailure()) return;
         // The alert header is cleared before the operation and read after it:
         // under failing calls not even the alert log can be written.
-        auto op = [&row] {
+        auto op = [this, &row] {
             gpal_AlertHeader[0] = 0;
+            gpal_AlertBody[0] = 0;
+            if (row.checkAfter) on_exit(judgeAfter, this);
             const int result = row.op();
+            if (row.checkAfter) judgeAfter(0, this);
             return result * 2 + (gpal_AlertHeader[0] != 0 ? 1 : 0);
         };
         for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
             for (long n = 1;; n++) {
                 restoreTree(dir, before);
                 row.prepare();
+                afterRun()->verdict = 0;
                 IoFaultRun run = ioFaultRunChild(n, kind, op);
                 const std::string what =
                     std::string(kind == IO_FAULT_FAIL ? "fail " : "fail on ") + ioFaultDescribe(n, run);
+                if (row.checkAfter)
+                    EXPECT_TRUE(afterRun()->verdict == 1 || afterRun()->verdict == 2)
+                        << what << ": straight after it" << afterRun()->diff;
                 bool said = true;
                 if (run.returned) {
                     EXPECT_EQ(run.leakedDescriptors, 0) << what;
@@ -236,6 +292,7 @@ protected:
     {
         CrashRow r;
         if (name == "Copy") {
+            r.checkAfter = true;
             r.setup = [this] {
                 authorsDemo("Keep", 1);
                 makeDemo("Other", 3, 32, 24, 2);
@@ -288,6 +345,7 @@ protected:
                 EXPECT_EQ(listedDemos(), std::set<std::string>{"Other"});
             };
         } else if (name == "Paste") {
+            r.checkAfter = true;
             r.setup = [this] {
                 makeDemo("Target", 4, 32, 24, 3);
                 makeDemo("Source", 3, 32, 24, 4);
@@ -314,6 +372,7 @@ protected:
                 EXPECT_EQ(gFrameCount, 6);
             };
         } else if (name == "Cut") {
+            r.checkAfter = true;
             r.setup = [this] { makeDemo("Keep", 4, 32, 24, 5); };
             r.prepare = [] {};
             r.op = [] {
@@ -327,6 +386,7 @@ protected:
                 EXPECT_EQ(gFrameCount, 2);
             };
         } else if (name == "Combine") {
+            r.checkAfter = true;
             r.setup = [this] {
                 makeDemo("First", 3, 24, 18, 6, true);
                 makeDemo("Second", 2, 24, 18, 7, true);
@@ -406,66 +466,119 @@ protected:
         fs::rename(demoDir(from), demoDir(to));
     }
 
-    // What each interrupted operation leaves, all at once.
+    // A record of op with keys, as the operation writes it before its first
+    // step; the path of a name it makes.
+    OwnRecord record(OwnOp op, std::initializer_list<const char*> keys)
+    {
+        std::vector<const char*> k(keys);
+        OwnRecord r;
+        EXPECT_EQ(ownRecordBegin(&r, gDemoFilePath, op, k.data()), 1);
+        return r;
+    }
+    static std::string made(const OwnRecord& r, OwnName name, int key = 0)
+    {
+        char path[DEMO_PATH_BYTES];
+        EXPECT_TRUE(ownRecordPath(&r, name, key, path, sizeof path));
+        return path;
+    }
+    // A demo's files (of all three, keep of them) at folder under name.
+    void demoFilesIn(const std::string& folder, const std::string& name, uint32_t seed,
+                     std::initializer_list<const char*> keep = {".DMR", ".DMW", ".DMD"})
+    {
+        makeDemo("Maker", 3, 32, 24, seed);
+        fs::create_directories(folder);
+        for (const char* ext : keep) fs::rename(demoFile("Maker", ext), folder + "/" + name + ext);
+        fs::remove_all(demoDir("Maker"));
+    }
+
+    // What each interrupted operation leaves, all at once: records of
+    // copies, cuts, combines and pastes with what they had made at each
+    // stage, the states the other operations still leave by name, and what
+    // is the author's whatever its name.
     void leftoversOfEveryKind()
     {
         authorsDemo("Keep", 1);
         std::ofstream(demoFile("Keep", ".DMD.tmp")) << "half a save";
-        // A copy: its empty folder and its staging folder part way.
-        makeDemo("Copy", 3, 32, 24, 2);
-        files("Copy", {LIB_STAGING_MARK});
-        fs::remove(demoFile("Copy", ".DMR"));
-        moveFolder("Copy", "Copy.part");
-        fs::create_directories(demoDir("Copy"));
-        // One with all three files, ended just before it was placed.
-        makeDemo("Full", 3, 32, 24, 9);
-        files("Full", {LIB_STAGING_MARK});
-        moveFolder("Full", "Full.part");
-        fs::create_directories(demoDir("Full"));
-        // A staging folder of a build without marks, and a placed copy whose
-        // mark stayed.
-        files("Old.part", {"Old.DMW", "Old.DMR"});
-        makeDemo("Placed", 3, 32, 24, 3);
-        files("Placed", {LIB_STAGING_MARK});
+        // Copies: the record alone; its staging folder part way beside the
+        // empty folder; whole just before the rename; placed; taken back up
+        // to the empty folder.
+        record(OWN_OP_COPY, {"CopyA", "Keep"});
+        OwnRecord r = record(OWN_OP_COPY, {"CopyB", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "CopyB", 2, {".DMW", ".DMD"});
+        fs::create_directories(made(r, OWN_NAME_DEMO));
+        r = record(OWN_OP_COPY, {"CopyC", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "CopyC", 3);
+        fs::create_directories(made(r, OWN_NAME_DEMO));
+        r = record(OWN_OP_COPY, {"CopyD", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_DEMO), "CopyD", 4);
+        r = record(OWN_OP_COPY, {"CopyE", "Keep"});
+        fs::create_directories(made(r, OWN_NAME_DEMO));
+        // A cut and a combine part way.
+        r = record(OWN_OP_CUT, {"Section", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Section", 5, {".DMW"});
+        r = record(OWN_OP_COMBINE, {"Both", "Keep", "CopyD"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Both", 6);
+        // Pastes: two temporary demos and the staging folder; placed, with
+        // a temporary demo still there.
+        r = record(OWN_OP_PASTE, {"Pasted", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_PASTE_TEMP, -1), fs::path(made(r, OWN_NAME_PASTE_TEMP, -1)).filename().string(), 7);
+        std::ofstream(made(r, OWN_NAME_PASTE_SECTION, -1) + "/tmpFrameData.txt");
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Pasted", 8, {".DMD"});
+        r = record(OWN_OP_PASTE, {"PastedDone", "Keep"});
+        demoFilesIn(made(r, OWN_NAME_DEMO), "PastedDone", 9);
+        demoFilesIn(made(r, OWN_NAME_PASTE_JOIN, -1), fs::path(made(r, OWN_NAME_PASTE_JOIN, -1)).filename().string(), 10);
         // Renames: the folder moved, none or one of its files renamed.
         authorsDemo("Ren", 4);
         moveFolder("Ren", "Renamed");
         makeDemo("Mix", 3, 32, 24, 5);
         moveFolder("Mix", "Mixed");
         fs::rename(demoDir("Mixed") + "/Mix.DMW", demoDir("Mixed") + "/Mixed.DMW");
-        // Paste and delete temporaries.
-        makeDemo("Gone", 3, 32, 24, 6);
-        moveFolder("Gone", ".del_1700000002_tmp");
-        files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
-        files(".tmp_1700000001_tmp.part", {LIB_STAGING_MARK, ".tmp_1700000001_tmp.DMW"});
-        // What may be the author's.
+        // A capture being named: its staging folder whole, the recording
+        // moved in from beside the program.
+        r = record(OWN_OP_NAME_CAPTURE, {"Cap"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Cap", 7);
+        // What is the author's whatever its name: names like the editor's
+        // own, or like what older builds left with their empty marks.
         files("Notes.part", {"notes.txt"});
         makeDemo("Whole", 3, 32, 24, 8);
         moveFolder("Whole", "Whole.part");
         files("Empty", {});
+        files("Old.part", {"Old.DMW", "Old.DMR"});
+        files("Marked.part", {".staging", "Marked.DMW"});
+        makeDemo("Placed", 3, 32, 24, 3);
+        files("Placed", {".staging"});
+        files(".del_1700000002_tmp", {"Gone.DMR"});
+        files(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
     }
 
     void expectCleanedUp(const Tree& b, const Tree& d)
     {
-        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed"}));
+        const std::set<std::string> authors = {"Notes.part", "Whole.part", "Empty", "Old.part", "Marked.part",
+                                               ".del_1700000002_tmp", ".tmp_1700000000_tmp", "Placed"};
+        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap", "CopyD",
+                                                        "PastedDone"}));
         std::set<std::string> top;
         for (const auto& e : d)
             if (e.first.rfind("Demos/", 0) == 0 && e.first.size() > 6)
                 top.insert(e.first.substr(6, e.first.find('/', 6) - 6));
-        EXPECT_EQ(top, (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Notes.part",
-                                              "Whole.part", "Empty"}));
+        std::set<std::string> want = {"Keep", "Renamed", "Mixed", "Cap", "CopyD", "PastedDone"};
+        want.insert(authors.begin(), authors.end());
+        EXPECT_EQ(top, want);
         EXPECT_FALSE(d.count("Demos/Keep/Keep.DMD.tmp"));
-        EXPECT_FALSE(d.count("Demos/Placed/" LIB_STAGING_MARK));
+        EXPECT_TRUE(d.count("Demos/Cap/Cap.DMR") && d.count("Demos/Cap/Cap.DMW") && d.count("Demos/Cap/Cap.DMD"));
         expectSameDemo(d, "Ren", {{"Demos/Ren/Ren.DMR", b.at("Demos/Renamed/Ren.DMR")},
                                   {"Demos/Ren/Ren.DMW", b.at("Demos/Renamed/Ren.DMW")},
                                   {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
                        "Renamed");
         EXPECT_TRUE(d.at("Demos/Renamed/notes.txt") == b.at("Demos/Renamed/notes.txt"));
-        for (const auto& e : b) {
-            if (e.first.rfind("Demos/Notes.part", 0) == 0 || e.first.rfind("Demos/Whole.part", 0) == 0) {
-                EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
-            }
-        }
+        for (const char* placed : {"CopyD", "PastedDone"})
+            for (const auto& e : b)
+                if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0)
+                    EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+        for (const auto& e : b)
+            for (const std::string& a : authors)
+                if (e.first.rfind("Demos/" + a + "/", 0) == 0 || e.first == "Demos/" + a + "/")
+                    EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
     }
 };
 

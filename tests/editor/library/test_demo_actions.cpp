@@ -18,6 +18,7 @@
 #include "editor/library/library.h"
 #include "editor/library/library_files.h"
 #include "editor/screens.h"
+#include "engine/own_record.h"
 #include "library_fixture.h"
 #include "support/screen_drive.h"
 #include "support/unremovable.h"
@@ -263,7 +264,8 @@ TEST_F(Actions, ACopyEndedPartWayLeavesItsNameFreeAfterTheNextStartUp)
         if (feed >= 0) close(feed);
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_TRUE(fs::is_empty(demoDir("Copy Of")));
-        EXPECT_TRUE(exists(staging + "/" LIB_STAGING_MARK));
+        OwnRecord records[2];
+        EXPECT_EQ(ownRecordList(gDemoFilePath, records, 2), 1) << "the copy's record";
         if (c.stop == kRecordingHalfCopied) {
             EXPECT_EQ(readBytes(staging + "/Copy Of.DMW"), readBytes(demoFile("Source", ".DMW")));
         }

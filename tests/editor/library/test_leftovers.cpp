@@ -1,10 +1,11 @@
-// The start-up clean-up of the demo folder: more leftovers than one batch of
-// names holds all go, with the empty folders interrupted copies made for
-// their names, and whatever may be the author's stays byte for byte.
+// The start-up's repair of the demos folder by records: more records than
+// one batch all go with what they name, and what no record names stays byte
+// for byte, whatever its name.
 #include <set>
 
 #include "editor/home/demo_list.h"
 #include "editor/library/library_files.h"
+#include "engine/own_record.h"
 #include "library_fixture.h"
 
 using namespace libtest;
@@ -29,66 +30,70 @@ protected:
                 std::ofstream(demoDir(name) + "/" + f) << f;
         }
     }
+    std::string made(const OwnRecord& r, OwnName name)
+    {
+        char path[DEMO_PATH_BYTES];
+        EXPECT_TRUE(ownRecordPath(&r, name, 0, path, sizeof path));
+        return path;
+    }
 };
 
-// Counts of leftovers just past one batch, just past two, and more.
-TEST_F(Leftovers, MoreThanOneBatchAllGoAndWhatMayBeTheAuthorsStays)
+// Counts of records just past one batch, just past two, and more.
+TEST_F(Leftovers, MoreThanOneBatchAllGoAndWhatNoRecordNamesStays)
 {
     makeDemo("Alpha", 3, 32, 24, 1);
     makeDemo("tmp_5_tmp", 3, 32, 24, 2);
-    // A copy placed just before the editor ended, its mark not yet gone.
+    // Names like the editor's own, and what older builds left with their
+    // empty marks: the author's, as no record names them.
     makeDemo("Placed", 3, 32, 24, 3);
-    std::ofstream(demoDir("Placed") + "/" LIB_STAGING_MARK);
+    std::ofstream(demoDir("Placed") + "/.staging");
     folderWith("Notes.part", {"notes.txt"});
     folderWith("Whole.part", {"Whole.DMW", "Whole.DMR", "Whole.DMD"});
+    folderWith("Marked.part", {".staging", "Marked.DMW"});
+    folderWith("Bare.part", {});
+    folderWith(".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"});
+    folderWith(".del_1700000001_tmp", {"Gone.DMR"});
     folderWith("Kept", {});
-    folderWith("Kept.part", {"notes.txt"});
-    folderWith("Lonely", {});
     folderWith("Held", {"notes.txt"});
     folderWith("Nested", {"sub/"});
     fs::create_directories(dir + "/Elsewhere");
     fs::create_directory_symlink(dir + "/Elsewhere", demoDir("Linked"));
     std::ofstream(demoDir("Loose.part")) << "x";
     const std::set<std::string> kept = entries();
-    auto keptBytes = snapshotFolder(dir);
-    // The placed copy's stray mark is the library's and goes; all else stays.
-    const size_t before = keptBytes.size();
-    keptBytes.erase(std::remove_if(keptBytes.begin(), keptBytes.end(),
-                                   [](const auto& f) { return f.first == "Demos/Placed/" LIB_STAGING_MARK; }),
-                    keptBytes.end());
-    ASSERT_EQ(keptBytes.size(), before - 1);
+    const auto keptBytes = snapshotFolder(dir);
 
     for (int count : {DEMO_LIST_CAPACITY + 1, 2 * DEMO_LIST_CAPACITY + 1, 200}) {
         SCOPED_TRACE(count);
-        // Staging folders of copies beside the author's folders of their
-        // names: the staging folders go, the folders stay.
-        for (const char* name : {"Held", "Nested", "Linked"})
-            folderWith(std::string(name) + ".part", {LIB_STAGING_MARK, std::string(name) + ".DMW"});
-        int copies = 0;
-        for (int k = 3; k < count; k++) {
-            const std::string n = std::to_string(k), stamp = std::to_string(1700000000 + k);
+        // Copies, cuts and pastes ended at every stage before their demo
+        // was placed.
+        for (int k = 0; k < count; k++) {
+            const std::string n = "New" + std::to_string(k);
+            const char* keys[2] = {n.c_str(), "Alpha"};
+            OwnRecord r;
+            const OwnOp op = k % 3 == 0 ? OWN_OP_COPY : k % 3 == 1 ? OWN_OP_CUT : OWN_OP_PASTE;
+            ASSERT_EQ(ownRecordBegin(&r, gDemoFilePath, op, keys), 1);
             switch (k % 4) {
-            case 0:
-                folderWith(".tmp_" + stamp + "_tmp", {".tmp_" + stamp + "_tmp.DMR", "tmpFrameData.txt"});
-                break;
             case 1:
-                folderWith("Copy" + n, {});
-                copies++;
-                folderWith("Copy" + n + ".part", {LIB_STAGING_MARK, "Copy" + n + ".DMW"});
+                fs::create_directories(made(r, OWN_NAME_STAGING));
                 break;
             case 2:
-                folderWith(".tmp_" + stamp + "_tmp.part", {});
+                folderWith(n + ".part", {n + ".DMW"});
+                fs::create_directories(made(r, OWN_NAME_DEMO));
+                break;
+            case 3:
+                fs::create_directories(made(r, OWN_NAME_DEMO));
                 break;
             default:
-                folderWith("Cut" + n + ".part", {"Cut" + n + ".DMW", "Cut" + n + ".DMR"});
+                break;
             }
         }
-        ASSERT_EQ(entries().size(), kept.size() + count + copies);
+        ASSERT_GT(entries().size(), kept.size() + count);
 
         libRemoveLeftovers();
         EXPECT_EQ(entries(), kept);
         EXPECT_TRUE(snapshotFolder(dir) == keptBytes) << "the author's files, byte for byte";
         EXPECT_TRUE(fs::is_directory(demoDir("Nested") + "/sub"));
+        EXPECT_TRUE(fs::is_directory(demoDir("Bare.part")));
         EXPECT_TRUE(fs::is_symlink(demoDir("Linked")));
         EXPECT_TRUE(fs::is_directory(dir + "/Elsewhere"));
     }

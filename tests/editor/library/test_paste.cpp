@@ -81,7 +81,6 @@ protected:
                 << "frame " << i << " from " << want[i].demo << want[i].number;
         }
         for (const std::string& e : demosEntries()) EXPECT_NE(e[0], '.') << "left by the paste: " << e;
-        EXPECT_FALSE(exists(demoDir(name) + "/" LIB_STAGING_MARK)) << "a demo is no staging folder";
     }
 };
 
@@ -224,12 +223,12 @@ TEST_F(Paste, ASectionEndOnAHiddenFrameIsRefusedBeforeAnythingIsWritten)
 }
 
 // A paste that stops part way (the section's recording ends early, which the
-// cut finds fatal after the head is in place) leaves its temporary demos and
-// a staging folder. None is listed, and the start-up clean-up removes them
-// all. Demos of the author's named like temporary demos (tmp_<digits>_tmp,
+// cut finds fatal after the head is in place) takes back its temporary demos
+// and its record before its fatal alert: nothing is left, and the start-up
+// after it finds nothing to do. Demos of the author's named like temporary demos (tmp_<digits>_tmp,
 // even of this very second) are listed, never touched by the paste or the
 // clean-up, and load as they were.
-TEST_F(Paste, ACrashedPasteLeavesOnlyWhatTheCleanUpRemovesAndNoDemoIsTouched)
+TEST_F(Paste, AFailedPasteLeavesNothingAndNoDemoIsTouched)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     makeDemos();
@@ -250,7 +249,7 @@ TEST_F(Paste, ACrashedPasteLeavesOnlyWhatTheCleanUpRemovesAndNoDemoIsTouched)
     std::set<std::string> left;
     for (const std::string& e : demosEntries())
         if (!demos.count(e)) left.insert(e);
-    EXPECT_EQ(left.size(), 2u) << "the head's temporary demo and the section's staging folder";
+    EXPECT_EQ(left, std::set<std::string>{}) << "taken back before the alert";
 
     static char rows[DEMO_LIST_CAPACITY][DEMO_LIST_ROW];
     std::set<std::string> listed;
