@@ -3,10 +3,11 @@
 // at least 300 MB/s), and the package beside zstd -3 of the same raw frames,
 // with its own window and with a 128 MB one. The search mode runs one row at
 // a time (threads:1), on 4 threads and on the count the coder chooses
-// (threads:0: for these stacks, as many as the process may run on), also
-// over 5000 frames; bound:0 is the plain search, counting every candidate's
-// pixels on one thread. A small stack and a large one compare one thread
-// with the count the coder chooses. CPU times are the whole process's, every
+// (threads:0: one thread until the search's work shows that threads pay),
+// also over 5000 frames; bound:0 is the plain search, counting every
+// candidate's pixels on one thread. Real stacks, stacks of one colour and
+// stacks of repeated rows, small and large, compare one thread with the
+// count the coder chooses. CPU times are the whole process's, every
 // thread's included.
 #include <benchmark/benchmark.h>
 
@@ -148,27 +149,41 @@ BENCHMARK(BM_Search1000Frames)->ArgNames({"threads", "bound"})->Args({1, 0})->Ar
 BENCHMARK(BM_Search5000Frames)->ArgNames({"threads", "bound"})->Args({1, 0})->Args({1, 1})->Args({4, 1})
     ->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
-// A small stack (the first 2000 rows of the 1000 frames' stack, 11.5 MB) and
-// the whole of it (17 k rows, 98 MB), each on one thread and on the thread
-// count the coder chooses (threads:0), which must not come out slower than
-// one thread on either: the ring is sized to the stack, and a search too
-// short to pay for threads stays on one.
+// Stacks of the width and window of the 1000 frames' stack, small (2000
+// rows, 11.5 MB) and large (as many rows as the whole of it, 17 k rows, 98
+// MB), each on one thread and on the thread count the coder chooses
+// (threads:0), which must not come out slower than one thread on any of
+// them: kind 0 is the real stack (its first 2000 rows when small), kind 1
+// one colour throughout (each row ends the search at once), kind 2 its
+// first 64 rows over and over (each row finds its copy within 64
+// candidates). The search of the large real stack is the one long enough
+// for threads to pay.
 void BM_SearchSmallAndLargeStack(benchmark::State& state)
 {
     const SimStack& st = simStack(1000);
-    const int64_t rows = state.range(0);
-    const int threads = (int)state.range(1);
-    std::string in = st.folder + "tmpStackDat.tmp";
-    if (rows > 0) {
-        const std::string whole = in;
-        in = st.folder + "first_" + std::to_string(rows) + ".tmp";
+    const int kind = (int)state.range(0);
+    const int64_t rows = state.range(1);
+    const int threads = (int)state.range(2);
+    const std::string whole = st.folder + "tmpStackDat.tmp";
+    const size_t rb = (size_t)st.width * 3;
+    const std::string tag = std::to_string(kind) + "_" + std::to_string(rows);
+    std::string in = whole;
+    if (kind != 0 || rows > 0) {
+        in = st.folder + "stack_" + tag + ".tmp";
         if (pkgFileSize(in.c_str()) < 0) {
-            std::vector<unsigned char> b = pkgTestRead(whole);
-            b.resize(std::min(b.size(), (size_t)rows * (size_t)st.width * 3));
+            const std::vector<unsigned char> real = pkgTestRead(whole);
+            const size_t n = rows > 0 ? std::min((size_t)rows, real.size() / rb) : real.size() / rb;
+            std::vector<unsigned char> b(n * rb);
+            for (size_t m = 0; m < n; m++) {
+                const size_t from = kind == 0 ? m : kind == 1 ? 0 : m % 64;
+                std::copy(real.begin() + (ptrdiff_t)(from * rb), real.begin() + (ptrdiff_t)(from * rb + rb),
+                          b.begin() + (ptrdiff_t)(m * rb));
+            }
+            if (kind == 1)
+                for (size_t i = 3; i < b.size(); i++) b[i] = b[i % 3];
             pkgTestWrite(in, b);
         }
     }
-    const std::string tag = std::to_string(rows);
     const std::string one = st.folder + "one_" + tag + ".tmp", out = st.folder + "auto_" + tag + ".tmp";
     {
         QuietStdout quiet;
@@ -184,10 +199,18 @@ void BM_SearchSmallAndLargeStack(benchmark::State& state)
     state.SetBytesProcessed((int64_t)(state.iterations() * bytes));
     state.counters["stack_MB"] = bytes / 1e6;
 }
-BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"rows", "threads"})->Args({2000, 1})->Args({2000, 0})
-    ->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"rows", "threads"})->Args({0, 1})->Args({0, 0})
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->MeasureProcessCPUTime();
+// Each kind on one thread, then on the count the coder chooses.
+void searchStacks(benchmark::internal::Benchmark* b, int64_t rows)
+{
+    for (int64_t kind : {0, 1, 2})
+        for (int64_t threads : {1, 0}) b->Args({kind, rows, threads});
+}
+BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"kind", "rows", "threads"})
+    ->Apply([](benchmark::internal::Benchmark* b) { searchStacks(b, 2000); })->Unit(benchmark::kMillisecond)
+    ->Iterations(10)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SearchSmallAndLargeStack)->ArgNames({"kind", "rows", "threads"})
+    ->Apply([](benchmark::internal::Benchmark* b) { searchStacks(b, 0); })->Unit(benchmark::kMillisecond)
+    ->Iterations(4)->UseRealTime()->MeasureProcessCPUTime();
 
 void expand(benchmark::State& state, int previousRowOnly)
 {

@@ -2,12 +2,18 @@
 // Integers are big-endian: u24/s24 for counts and fields, u40 (u32 in
 // version 0) for the two recording offsets of a frame.
 //
-// A save builds the file in memory, writes it to "<file>.tmp" beside the old
-// one, checks every write and the close, then renames it over the old file.
+// A save builds the file in memory, writes it to a temporary beside the old
+// one (made only where nothing stands), checks every write, the sync and the
+// close, then renames it over the old file. The demo's own save does so
+// under a record naming the temporary; a save that fails leaves the old file
+// and the tables as they were, says why, and the editor goes on.
 // A load reads the file into memory, checks all of it against the tables'
 // capacities, and only then copies it into the tables.
 #include "demo_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "engine/demo_model.h"
+#include "engine/own_record.h"
 #include "engine/recording.h"
 #include "platform/pal.h"
 
@@ -177,19 +184,9 @@ int parse(const unsigned char* data, int64_t size, bool commit)
     return rd.left > 0 ? SFAM_ERR_TRAILING : 1;
 }
 
-void fatalSave(const char* path)
+// The file's bytes as the tables hold them.
+void encode(std::vector<unsigned char>& b)
 {
-    char body[PAL_ALERTBODY];
-    snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", path);
-    pal_Alert(1, "Exiting...", body);
-    exit(0);
-}
-
-}  // namespace
-
-int demoSaveDataFile(const char* path)
-{
-    std::vector<unsigned char> b;
     const int headerCount = clampCount(gHeaderCount, DEMO_HEADER_WORDS);
     const int frameCount = clampCount(gFrameCount, DEMO_MAX_FRAMES);
     const int instrCount = clampCount(gInstrCount, DEMO_MAX_INSTRS);
@@ -233,20 +230,90 @@ int demoSaveDataFile(const char* path)
         putU(b, (uint32_t)gTxtRecData[i][1], 3);
         b.insert(b.end(), gTxtRecVals[i], gTxtRecVals[i] + kTextBytes);
     }
+}
 
-    char tmp[DEMO_PATH_BYTES + 8];
-    int n = snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    if (n < 0 || n >= (int)sizeof tmp) return -1;
-    FILE* f = fopen(tmp, "wb");
-    if (f == nullptr) return -1;
-    bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(tmp, path) != 0) {
-        remove(tmp);
-        return -1;
+// Writes the tables to temp, made only where nothing stands, synced and
+// closed, then renames it over path and syncs the folder. 1 done; otherwise
+// SFAM_ERR_SAVE with the system's reason in *reason, path as it was and
+// nothing left at temp (unless even its removal failed: *tempLeft).
+int writeVia(const char* temp, const char* path, int* reason, bool* tempLeft)
+{
+    std::vector<unsigned char> b;
+    encode(b);
+    *tempLeft = false;
+    // "x": a file standing at the temporary's name is never ours to replace.
+    FILE* f = fopen(temp, "wbx");
+    if (f == nullptr) {
+        *reason = errno;
+        return SFAM_ERR_SAVE;
     }
+    int err = 0;
+    if (fwrite(b.data(), 1, b.size(), f) != b.size()) err = errno ? errno : EIO;
+    if (err == 0 && fflush(f) != 0) err = errno ? errno : EIO;
+    // The bytes reach the disk before the rename that makes them the file:
+    // a power cut then leaves the old file or the whole new one.
+    if (err == 0 && pal_SyncStream(f) != 1) err = errno ? errno : EIO;
+    if (fclose(f) != 0 && err == 0) err = errno ? errno : EIO;
+    if (err == 0 && rename(temp, path) != 0) err = errno ? errno : EIO;
+    if (err != 0) {
+        *reason = err;
+        *tempLeft = unlink(temp) != 0 && errno != ENOENT;
+        return SFAM_ERR_SAVE;
+    }
+    // The rename stands whatever the folder's sync answers: the file is
+    // whole under its name and equal to the tables, so the save is done.
+    pal_SyncParentFolder(path);
     return 1;
+}
+
+void alertSaveFailed(const char* path, int reason, const char* then)
+{
+    char body[PAL_ALERTBODY];
+    snprintf(body, sizeof body, "'%s' could not be saved: %s. The file is as it was before. %s", path,
+             strerror(reason ? reason : EIO), then);
+    pal_Alert(0, "Save Failed", body);
+}
+
+// The demo's data file saved under the record of a save: the record names
+// the temporary, so that a save ended part way leaves nothing the start-up
+// has to guess about.
+int saveRecorded(const char* name, const char* path, int* reason)
+{
+    OwnRecord record;
+    const char* keys[1] = {name};
+    const int begun = ownRecordBegin(&record, gDemoFilePath, OWN_OP_SAVE, keys);
+    if (begun != 1) {
+        *reason = begun == 0 ? EEXIST : (errno ? errno : EIO);
+        return SFAM_ERR_SAVE;
+    }
+    char temp[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
+    bool tempLeft = false;
+    int rc = SFAM_ERR_SAVE;
+    if (ownRecordPath(&record, OWN_NAME_SAVE_TEMP, 0, temp, sizeof temp))
+        rc = writeVia(temp, path, reason, &tempLeft);
+    else
+        *reason = ENAMETOOLONG;
+    // A temporary that could not be removed keeps the record: the next start
+    // removes it.
+    if (!tempLeft) ownRecordEnd(&record);
+    return rc;
+}
+
+}  // namespace
+
+int demoSaveDataFile(const char* path)
+{
+    // The temporary is "<file>.tmp" beside it, under the record of the
+    // operation that owns the folder or the name.
+    const char* slash = strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    char name[DEMO_PATH_BYTES], temp[DEMO_PATH_BYTES + 8];
+    if (!ownNameText(OWN_NAME_WRITE_TEMP, base, nullptr, name, sizeof name)) return SFAM_ERR_SAVE;
+    const int n = snprintf(temp, sizeof temp, "%.*s%s", (int)(base - path), path, name);
+    if (n < 0 || n >= (int)sizeof temp) return SFAM_ERR_SAVE;
+    bool tempLeft = false;
+    int reason = 0;
+    return writeVia(temp, path, &reason, &tempLeft);
 }
 
 int demoLoadDataFile(const char* path)
@@ -293,18 +360,25 @@ int demoLoadDataFile(const char* path)
     return rc;
 }
 
+int demoSaveCurrent(const char* then)
+{
+    char path[DEMO_PATH_BYTES] = "";
+    int reason = ENAMETOOLONG;
+    const int rc = recDemoFilePath(path, gCurrDemoName, ".DMD") != 0
+                       ? SFAM_ERR_SAVE
+                       : saveRecorded(gCurrDemoName, path, &reason);
+    if (rc != 1) alertSaveFailed(path, reason, then);
+    return rc;
+}
+
 int syncFileAndMem(int direction)
 {
-    if (direction != SFAM_SAVE && direction != SFAM_LOAD) return 1;
+    if (direction == SFAM_SAVE) return demoSaveCurrent(DEMO_SAVE_EDITS_KEPT);
+    if (direction != SFAM_LOAD) return 1;
     char path[DEMO_PATH_BYTES];
-    int pathOk = recDemoFilePath(path, gCurrDemoName, ".DMD");
-    if (direction == SFAM_LOAD) {
-        if (pathOk != 0) {
-            demoInitDatastores();
-            return SFAM_ERR_OPEN;
-        }
-        return demoLoadDataFile(path);
+    if (recDemoFilePath(path, gCurrDemoName, ".DMD") != 0) {
+        demoInitDatastores();
+        return SFAM_ERR_OPEN;
     }
-    if (pathOk != 0 || demoSaveDataFile(path) != 1) fatalSave(path);
-    return 1;
+    return demoLoadDataFile(path);
 }

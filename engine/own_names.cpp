@@ -21,12 +21,22 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
     {OWN_NAME_IMPORT_DATA, true, true, ".DMD.", true, ".new"},
     {OWN_NAME_IMPORT_DATA_TEMP, true, true, ".DMD.", true, ".new.tmp"},
     {OWN_NAME_APP_ASIDE, true, false, ".app.", true, ".old"},
+    {OWN_NAME_APP, true, false, ".app", false, ""},
+    {OWN_NAME_APP_TEMP, true, false, ".app.", true, ".tmp"},
+    {OWN_NAME_EXE, true, false, ".exe", false, ""},
+    {OWN_NAME_EXE_TEMP, true, false, ".exe.", true, ".tmp"},
+    {OWN_NAME_EXE_ASIDE, true, false, ".exe.", true, ".old"},
+    {OWN_NAME_VTP, true, false, ".VTP", false, ""},
+    {OWN_NAME_VTP_TEMP, true, false, ".VTP.", true, ".tmp"},
+    {OWN_NAME_VTP_ASIDE, true, false, ".VTP.", true, ".old"},
+    {OWN_NAME_WRITE_TEMP, true, false, ".tmp", false, ""},
 };
 
 // Keys by operation: save, import: {demo}; copy, cut: {new demo, source};
 // combine: {new demo, first, second}; paste: {new demo, source};
 // rename: {old, new}; delete: {demo}; naming a capture: {demo};
-// unwrap: {bundle name without ".app"}.
+// unwrap, unwrap-exe, unwrap-vtp: {package name}. An unwrap never lists
+// its output among the names it makes: that one may stand already.
 const OwnOpRow kOps[] = {
     {OWN_OP_SAVE, "save", 1, 1, {{OWN_NAME_SAVE_TEMP, 0}}},
     {OWN_OP_COPY, "copy", 2, 2, {{OWN_NAME_STAGING, 0}, {OWN_NAME_DEMO, 0}}},
@@ -44,7 +54,9 @@ const OwnOpRow kOps[] = {
     {OWN_OP_NAME_CAPTURE, "name-capture", 1, 2, {{OWN_NAME_STAGING, 0}, {OWN_NAME_DEMO, 0}}},
     {OWN_OP_IMPORT, "import", 1, 3,
      {{OWN_NAME_IMPORT_RECORDING, 0}, {OWN_NAME_IMPORT_DATA, 0}, {OWN_NAME_IMPORT_DATA_TEMP, 0}}},
-    {OWN_OP_UNWRAP, "unwrap", 1, 1, {{OWN_NAME_APP_ASIDE, 0}}},
+    {OWN_OP_UNWRAP, "unwrap", 1, 2, {{OWN_NAME_APP_TEMP, 0}, {OWN_NAME_APP_ASIDE, 0}}},
+    {OWN_OP_UNWRAP_EXE, "unwrap-exe", 1, 2, {{OWN_NAME_EXE_TEMP, 0}, {OWN_NAME_EXE_ASIDE, 0}}},
+    {OWN_OP_UNWRAP_VTP, "unwrap-vtp", 1, 2, {{OWN_NAME_VTP_TEMP, 0}, {OWN_NAME_VTP_ASIDE, 0}}},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 // |---|---|---|---|
 // | ".vt-<id>.rec" | demos folder, recipient's folder | every operation below, first | read; the operation finished or undone; removed last |
 // | "<demo>.DMD.<id>.tmp" | the demo's folder | saving the data file | removed (the old data file stands) |
+// | "<file>.tmp" | a staging folder, or beside a name another record lists | a whole file written inside what an operation of its own already made (a data file saved into a staging folder, an import's new data file) | taken with what holds it, by that operation's repair |
 // | "<demo>.part" | demos folder | copy, cut, combine, paste, naming a capture | removed with all it holds; a capture's recording put back, or the demo finished when the staging folder was whole |
 // | "<demo>" (new) | demos folder | copy, cut, combine, paste (empty until placed); naming a capture (only by placing its staging folder) | removed when empty |
 // | ".tmp_<id>_head" ".tmp_<id>_section" ".tmp_<id>_tail" ".tmp_<id>_join" | demos folder | paste (its temporary demos, each built in place) | removed with all it holds |
@@ -23,7 +24,9 @@
 // | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below stands: then renamed over the .DMR first |
 // | "<demo>.DMD.<id>.new" | the demo's folder | image import (new data file, point of no return) | renamed over the .DMD after the recording over the .DMR |
 // | "<demo>.DMD.<id>.new.tmp" | the demo's folder | image import (the new data file being written) | removed |
-// | "<name>.app.<id>.old" | recipient's folder | unwrapper (an earlier bundle set aside) | the unwrapper's next run puts it back or removes it |
+// | "<name>.app" "<name>.exe" "<name>.VTP" | recipient's folder | unwrapper (its outputs: bundle, Windows presenter, package alone) | never removed: an output is only set aside and put back |
+// | "<name>.app.<id>.tmp" "<name>.exe.<id>.tmp" "<name>.VTP.<id>.tmp" | recipient's folder | unwrapper (the output being built) | removed by the unwrapper's next run for that name |
+// | "<name>.app.<id>.old" "<name>.exe.<id>.old" "<name>.VTP.<id>.old" | recipient's folder | unwrapper (an earlier output set aside) | the unwrapper's next run for that name removes it when the output stands, else puts it back |
 #pragma once
 
 #include <cstddef>
@@ -40,7 +43,9 @@ enum OwnOp {
     OWN_OP_DELETE,
     OWN_OP_NAME_CAPTURE,
     OWN_OP_IMPORT,
-    OWN_OP_UNWRAP,
+    OWN_OP_UNWRAP,        // the presenter bundle
+    OWN_OP_UNWRAP_EXE,    // the Windows presenter
+    OWN_OP_UNWRAP_VTP,    // the package alone
     OWN_OP_COUNT
 };
 
@@ -62,6 +67,15 @@ enum OwnName {
     OWN_NAME_IMPORT_DATA,     // "<demo>/<demo>.DMD.<id>.new"
     OWN_NAME_IMPORT_DATA_TEMP,// "<demo>/<demo>.DMD.<id>.new.tmp"
     OWN_NAME_APP_ASIDE,       // "<name>.app.<id>.old"
+    OWN_NAME_APP,             // "<name>.app", the unwrapper's output itself
+    OWN_NAME_APP_TEMP,        // "<name>.app.<id>.tmp"
+    OWN_NAME_EXE,             // "<name>.exe"
+    OWN_NAME_EXE_TEMP,        // "<name>.exe.<id>.tmp"
+    OWN_NAME_EXE_ASIDE,       // "<name>.exe.<id>.old"
+    OWN_NAME_VTP,             // "<name>.VTP"
+    OWN_NAME_VTP_TEMP,        // "<name>.VTP.<id>.tmp"
+    OWN_NAME_VTP_ASIDE,       // "<name>.VTP.<id>.old"
+    OWN_NAME_WRITE_TEMP,      // "<file>.tmp", the key being the file's own name
     OWN_NAME_COUNT
 };
 

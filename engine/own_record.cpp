@@ -39,6 +39,16 @@ bool keyFits(const char* key)
     return true;
 }
 
+// A folder is given with its trailing separator; Windows paths end in '\'.
+bool folderFits(const char* folder, size_t f)
+{
+    if (f == 0 || f >= OWN_FOLDER_BYTES) return false;
+#ifdef _WIN32
+    if (folder[f - 1] == '\\') return true;
+#endif
+    return folder[f - 1] == '/';
+}
+
 bool idFits(const char* id)
 {
     const size_t n = strlen(id);
@@ -118,7 +128,7 @@ int ownRecordBegin(OwnRecord* r, const char* folder, OwnOp op, const char* const
 {
     const OwnOpRow* row = ownOpRow(op);
     const size_t f = strlen(folder);
-    if (!row || f == 0 || f >= OWN_FOLDER_BYTES || folder[f - 1] != '/') return -1;
+    if (!row || !folderFits(folder, f)) return -1;
     *r = OwnRecord();
     r->op = op;
     memcpy(r->folder, folder, f + 1);
@@ -174,7 +184,7 @@ int ownRecordRead(const char* folder, const char* entry, OwnRecord* r)
     id[n - pre - post] = 0;
     const size_t f = strlen(folder);
     char path[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
-    if (!idFits(id) || f == 0 || f >= OWN_FOLDER_BYTES || folder[f - 1] != '/' ||
+    if (!idFits(id) || !folderFits(folder, f) ||
         !joined(folder, entry, path, sizeof path))
         return 0;
     struct stat st;

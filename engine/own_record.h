@@ -20,7 +20,7 @@ struct OwnRecord {
     char keys[OWN_MAX_KEYS][OWN_KEY_BYTES] = {};
 };
 
-// Writes the record of op in folder (a path ending in '/') with its keys
+// Writes the record of op in folder (a path ending in its separator) with its keys
 // (as many as the operation's row takes): 1 begun, 0 a name the operation
 // makes is taken (nothing written: what stands there is the author's), -1
 // failed (nothing written) or a key that cannot be a name.

@@ -10,7 +10,7 @@
 namespace {
 
 enum {
-    DIR_PATH_MAX = 299,      // the folder path of a delete: 298 characters
+    DIR_PATH_MAX = PAL_DELETE_PATH_MAX,
     DIR_ENTRY_MAX = 4096,    // an entry's full path inside the tree
 };
 

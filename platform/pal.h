@@ -61,6 +61,7 @@ enum { PAL_R = 0, PAL_G = 1, PAL_B = 2 };
 
 enum {
     PAL_PATH_MAX = 499,
+    PAL_DELETE_PATH_MAX = 299,   // the folder a delete takes: 298 characters
     PAL_NAME_MAX = 499,          // name buffer handed to handlers
     PAL_BUFFERS = 9,
     PAL_TIMERS = 6,              // entries 1..5 used

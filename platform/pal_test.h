@@ -58,3 +58,8 @@ int pal_TestHeldWorkers();
 // (the event loop's and the clipboard's wake pipes); up to max of them into
 // out, their number returned.
 int pal_TestKeptDescriptors(int* out, int max);
+
+// With skip 1 the syncs of durable storage (pal_SyncStream, pal_SyncPath and
+// those inside pal_CreateFileWhole) answer 1 at once without syncing: for
+// benchmarks that measure what the syncs cost, never for the programs.
+void pal_TestSkipSyncs(int skip);

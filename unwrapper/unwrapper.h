@@ -4,7 +4,10 @@
 
 #include <atomic>
 
+#include "engine/own_names.h"
 #include "platform/pal.h"
+
+struct OwnRecord;
 
 // 1 when the program was started with any argument: the package file alone.
 extern int gVTPonlyFlag;
@@ -35,3 +38,22 @@ int writeBundleInfoPlist(const char* path);
 // The marker the Windows presenter finds its package behind, appended to the
 // file at path; 0, or -1 when it cannot be written.
 int appendPayloadMarker(const char* path);
+
+// How each output is made: its own record, the output's name, the name it
+// is built under and the name an earlier one is set aside under.
+struct UnwrapOutputKind {
+    OwnOp op;
+    OwnName output, temp, aside;
+    bool folder;
+};
+// The kind a record's operation makes, null for another program's record.
+const UnwrapOutputKind* unwrapOutputKind(OwnOp op);
+bool unwrapEntryExists(const char* path);
+// Removes a file, or a folder with all it holds; true once nothing is left.
+bool unwrapRemoveEntry(const char* path, bool folder);
+// Finishes or undoes the run a whole record names, by the names it lists
+// alone, and removes the record: 1 done, -1 failed (the record stays).
+int unwrapRecover(OwnRecord* record);
+// Every whole record of the unwrapper for the output name in folder, oldest
+// first: 1 all done, -1 one failed or the folder cannot be read.
+int unwrapRecoverAll(const char* folder, const char* name);

@@ -260,8 +260,8 @@ int mouseDown(PalEvent* event, const char* name) {
 
     if (is(name, "Exit")) return editorExitPressed(event);
     if (is(name, "Save")) {
-        syncFileAndMem(SFAM_SAVE);
-        gPendingSave = 0;
+        // A save that failed has said so; the edits stay pending for the next.
+        if (syncFileAndMem(SFAM_SAVE) == 1) gPendingSave = 0;
         return editorRedraw();
     }
     if (is(name, "TestRun")) {

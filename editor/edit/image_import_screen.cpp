@@ -121,7 +121,9 @@ int init(PalEvent* event)
 
 int startImport()
 {
-    syncFileAndMem(SFAM_SAVE);
+    // The import works from the demo as saved: a save that failed has said
+    // so, and the editor goes on with the edits.
+    if (syncFileAndMem(SFAM_SAVE) != 1) return backToEditor();
     gPendingSave = 0;
     // Nothing on the page answers while the worker has the tables.
     pal_UnmarkAllClickableRects();

@@ -43,11 +43,13 @@ int moreMenuCopyTick() {
     if (percent < 100) return PAL_REDRAW;
 
     snprintf(gCurrDemoName, sizeof gCurrDemoName, "%s", sCopyName);
-    syncFileAndMem(SFAM_SAVE);
+    // The copy holds the data file as it was on disk; a save that failed has
+    // said so, and the edits stay pending in the copy, to be saved again.
+    const bool saved = syncFileAndMem(SFAM_SAVE) == 1;
     char title[DEMO_PATH_BYTES + 40];
     snprintf(title, sizeof title, "Editing '%s' - Vantorile", gCurrDemoName);
     pal_SetWindowTitle(title);
-    gPendingSave = 0;
+    if (saved) gPendingSave = 0;
     pal_SetNewEventHandler(editDemoHandler);
     return 1;
 }

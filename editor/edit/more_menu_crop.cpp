@@ -77,9 +77,18 @@ int setCrop() {
         pal_Alert(0, "Error", "The new crop cannot be stored in this demo.");
         return 1;
     }
+    const int oldCount = gHeaderCount, oldSlot = gHeaderData[0];
     if (gHeaderCount < 1) gHeaderCount = 1;
     gHeaderData[0] = slot;
-    syncFileAndMem(SFAM_SAVE);
+    if (demoSaveCurrent("The crop is unchanged and your edits are kept in Vantorile: free some "
+                        "space on the disk (or set right what the message says) and try again.") != 1) {
+        // The editor goes on with the crop it opened with.
+        gHeaderData[0] = oldSlot;
+        gHeaderCount = oldCount;
+        demoDeleteTextValue(slot);
+        pal_SetNewEventHandler(editDemoHandler);
+        return 1;
+    }
     pal_Alert(1, "Shutdown",
               "Vantorile has changed the crop of this demo and must now shutdown."
               "  You may re-start Vantorile at any time.");

@@ -61,8 +61,12 @@ int exitWithPendingSaveHandler(PalEvent* event, char* name) {
     }
     if (event->code != PAL_EV_MOUSEDOWN || !name) return 1;
     if (strcmp(name, "Save and Exit") == 0) {
-        syncFileAndMem(SFAM_SAVE);
-        return leaveEditor(event);
+        if (syncFileAndMem(SFAM_SAVE) == 1) return leaveEditor(event);
+        // The save has said why it failed: the author stays with the edits,
+        // to free space and save again, or to leave without saving.
+        sCloseRequested = false;
+        pal_SetNewEventHandler(editDemoHandler);
+        return 1;
     }
     // The count of edits stays: the screen loop clears it when the editor opens again.
     if (strcmp(name, "Exit with NO SAVE") == 0) return leaveEditor(event);

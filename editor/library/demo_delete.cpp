@@ -2,21 +2,20 @@
 // folder. Only a valid demo name is ever turned into the path, so the delete
 // stays inside the demo folder (an empty name or ".." can never reach Demos/
 // itself or its parent), and a link in the folder's place is removed as a
-// link, never followed.
+// link, never followed. The folder is first moved aside to the name its
+// record lists; the next start removes only that (recoverDelete).
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <ctime>
 
 #include "editor/home/home_draw.h"
 #include "editor/library/actions.h"
 #include "editor/library/library_files.h"
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
+#include "engine/own_record.h"
 #include "platform/pal.h"
 
 void drawDeleteConfirmPage(int width, int height)
@@ -75,8 +74,8 @@ void listEntries(const char* folder, const char* prefix, int depth, char* out, i
 
 namespace {
 
-// Where what a failed delete left is when it is not the demo's folder: the
-// folder it was moved to.
+// Where a failed delete left the demo: in its own folder (as it was, or put
+// back whole), or in the folder it was moved aside to.
 char sLeftIn[DEMO_PATH_BYTES];
 
 // Entries under folder, at every depth the delete goes to; -1 when a folder
@@ -107,51 +106,74 @@ long countEntries(const char* folder, int depth)
 int deleteCurrentDemo()
 {
     char folder[DEMO_PATH_BYTES];
+    sLeftIn[0] = 0;
     if (validateDemoNameString(gCurrDemoName, 0) != 1 || !libDemoFolder(folder, gCurrDemoName))
         return 0;
-    sLeftIn[0] = 0;
     struct stat st;
     if (lstat(folder, &st) != 0) return 1;
     // A link in the folder's place goes in one unlink, never followed.
     if (!S_ISDIR(st.st_mode)) return libRemoveEntry(folder) == 1 ? 1 : 0;
 
-    // The folder leaves the demo folder's list in one rename, to a name the
-    // start-up clean-up removes: an end of the editor at any later point
-    // leaves the demo deleted, never half deleted under its name.
-    char moved[DEMO_PATH_BYTES];
-    bool gone = false;
-    const long stamp = (long)time(nullptr);
-    for (int k = 0; k < 100 && !gone; k++) {
-        char name[40];
-        libDeleteTempName(name, sizeof name, stamp + k);
-        if (!libDemoFolder(moved, name)) return 0;
-        if (libPathExists(moved)) continue;
-        if (rename(folder, moved) == 0) gone = true;
-        else if (errno != EEXIST && errno != ENOTEMPTY) break;
+    // The folder leaves the demo folder's list in one rename, to the name
+    // its record lists: an end of the editor at any later point leaves the
+    // demo deleted by the next start, never half deleted under its name.
+    OwnRecord record;
+    const char* keys[1] = {gCurrDemoName};
+    if (ownRecordBegin(&record, gDemoFilePath, OWN_OP_DELETE, keys) != 1) return 0;
+    char aside[DEMO_PATH_BYTES];
+    if (!ownRecordPath(&record, OWN_NAME_DELETE_ASIDE, -1, aside, sizeof aside) ||
+        pal_RenameNoReplace(folder, aside) != 1) {
+        ownRecordEnd(&record);
+        return 0;
     }
-    if (!gone) return 0;
-    const long entries = countEntries(moved, 0);
-    if (libRemoveEntry(moved) == 1) return 1;
+    // Nothing is removed before the move is on the disk: a power cut must
+    // not bring back a half demo under its name.
+    if (pal_SyncPath(gDemoFilePath) != 1) {
+        if (pal_RenameNoReplace(aside, folder) == 1) {
+            ownRecordEnd(&record);
+            return 0;
+        }
+        snprintf(sLeftIn, sizeof sLeftIn, "%s", aside);
+        return 0;
+    }
+    const long entries = countEntries(aside, 0);
+    if (libRemoveEntry(aside) == 1) {
+        pal_SyncPath(gDemoFilePath);
+        ownRecordEnd(&record);
+        return 1;
+    }
     // When nothing could be removed the demo goes back under its name, as it
-    // was, where the author sees it; a part of one stays where it is and the
-    // next start-up finishes the delete, so no half demo is ever left under
-    // the name.
-    if (entries >= 0 && countEntries(moved, 0) == entries && rename(moved, folder) == 0) return 0;
-    snprintf(sLeftIn, sizeof sLeftIn, "%s", moved);
+    // was, where the author sees it; a part of one stays aside under its
+    // record and the next start finishes the delete, so no half demo is ever
+    // left under the name.
+    if (entries >= 0 && countEntries(aside, 0) == entries &&
+        pal_RenameNoReplace(aside, folder) == 1) {
+        pal_SyncPath(gDemoFilePath);
+        ownRecordEnd(&record);
+        return 0;
+    }
+    snprintf(sLeftIn, sizeof sLeftIn, "%s", aside);
     return 0;
 }
 
 void reportDemoLeft()
 {
-    const char* folder = sLeftIn;
     char own[DEMO_PATH_BYTES];
-    if (folder[0] == 0) {
+    const bool aside = sLeftIn[0] != 0;
+    const char* folder = sLeftIn;
+    if (!aside) {
         if (!libDemoFolder(own, gCurrDemoName)) return;
         folder = own;
     }
     static char text[PAL_ALERTBODY];
-    snprintf(text, sizeof text, "'%.300s' could not be deleted completely. Still in its folder:",
-             gCurrDemoName);
+    if (aside)
+        snprintf(text, sizeof text,
+                 "'%.200s' could not be deleted completely. What is left of it is in '%.300s', "
+                 "which is removed when Vantorile starts again:",
+                 gCurrDemoName, folder);
+    else
+        snprintf(text, sizeof text, "'%.200s' could not be deleted. Still in its folder '%.300s':",
+                 gCurrDemoName, folder);
     int listed = 0;
     listEntries(folder, "", 0, text, (int)sizeof text - 8, &listed);
     if (listed == 0 && libPathExists(folder)) appendText(text, sizeof text, "\n(the empty folder)");

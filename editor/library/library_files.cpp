@@ -37,11 +37,6 @@ bool libStagingFile(char* out, const char* name, const char* ext)
                 DEMO_PATH_BYTES);
 }
 
-void libDeleteTempName(char* out, int size, long stamp)
-{
-    snprintf(out, (size_t)size, ".del_%ld_tmp", stamp);
-}
-
 int libRemoveEntry(const char* path)
 {
     struct stat st;

@@ -18,21 +18,11 @@ bool libStagingFolder(char* out, const char* name);
 // "<staging folder>/<name><ext>".
 bool libStagingFile(char* out, const char* name, const char* ext);
 
-// Where a deleted demo's folder is moved in one step before its contents are
-// removed: ".del_<stamp>_tmp".
-void libDeleteTempName(char* out, int size, long stamp);
-
 // The start-up's repair of the demos folder, run while no worker can be
 // building anything: every record an operation left finished or undone
 // (libFinishRecords). Nothing a record does not name is touched for being
 // the library's by its name or its contents.
 void libRemoveLeftovers();
-// A demo folder of a valid name after an interrupted rename or save: when it
-// lacks some of its own demo files and holds those of exactly one other demo
-// name (the folder moved, its files not yet renamed), they take the folder's
-// name; a data file's temporary "<name>.DMD.tmp" is removed. Nothing else is
-// touched.
-void libRepairDemoFolder(const char* name);
 
 // Removes the entry at path without following a link in its place: a link is
 // unlinked itself, a folder deleted with its contents. 1 gone (or never

@@ -31,3 +31,6 @@ int recoverNewDemo(const OwnRecord* record);
 void libFinishRecords();
 // A repair of the demo named failed at this start-up: it is not opened.
 bool libDemoHeld(const char* name);
+// Holds the demo named for this session: an operation left it for the next
+// start to finish (its record kept) and has said so.
+void libHoldDemo(const char* name);

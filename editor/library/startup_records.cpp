@@ -32,13 +32,13 @@ int repair(OwnRecord* r)
     }
 }
 
-void hold(const char* name)
+}  // namespace
+
+void libHoldDemo(const char* name)
 {
     if (libDemoHeld(name) || sHeldCount >= DEMO_LIST_CAPACITY) return;
     snprintf(sHeld[sHeldCount++], OWN_KEY_BYTES, "%s", name);
 }
-
-}  // namespace
 
 bool libDemoHeld(const char* name)
 {
@@ -60,7 +60,7 @@ void libFinishRecords()
                 done++;
                 continue;
             }
-            for (int key = 0; key < records[k].keyCount; key++) hold(records[k].keys[key]);
+            for (int key = 0; key < records[k].keyCount; key++) libHoldDemo(records[k].keys[key]);
         }
         if (count < kRecordsMax || done == 0) break;
     }
@@ -70,10 +70,14 @@ void libFinishRecords()
              "Vantorile ended in the middle of changing these demos, and they could not be set "
              "right now; they are left as they are, set right when Vantorile starts again, and "
              "not opened until then:");
+    // Names that no longer fit are left out whole, never cut.
     for (int k = 0; k < sHeldCount; k++) {
-        const size_t used = strlen(text);
-        if (used + 8 >= sizeof text) break;
-        snprintf(text + used, sizeof text - used, "%s'%s'", k == 0 ? " " : ", ", sHeld[k]);
+        const size_t used = strlen(text), name = strlen(sHeld[k]);
+        if (used + name + 5 >= sizeof text) break;
+        memcpy(text + used, k == 0 ? " '" : ", '", 3);
+        const size_t at = used + (k == 0 ? 2 : 3);
+        memcpy(text + at, sHeld[k], name);
+        memcpy(text + at + name, "'", 2);
     }
     pal_Alert(0, "Demos Not Repaired", text);
 }

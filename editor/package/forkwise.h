@@ -42,7 +42,9 @@ struct ForkwisePicture {
 int addForkwiseHandler(PalEvent* event, char* name);
 
 // The worker: adds the copied clicks to the loaded demo, saves it and sets
-// gProgressDecaPercent to 1001 (below 1000 while it works).
+// gProgressDecaPercent to 1001 (from 0 below 1000 while it works), or to
+// FORKWISE_SAVE_FAILED after the alert of a save that failed.
+enum { FORKWISE_SAVE_FAILED = -1 };
 void doAddForkwise();
 
 // mode 0: is click `other` a duplicate of `click`? mode 1: is `click` to be

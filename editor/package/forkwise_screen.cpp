@@ -70,7 +70,7 @@ int start()
 
 int tick()
 {
-    if (gProgressDecaPercent < 1000) {
+    if (gProgressDecaPercent >= 0 && gProgressDecaPercent < 1000) {
         char text[80];
         snprintf(text, sizeof text, "Adding Forkwise - %d %% complete", gProgressDecaPercent / 10);
         drawProgressBand(text);

@@ -92,6 +92,11 @@ void doAddForkwise()
         fflush(stdout);
     }
 
-    syncFileAndMem(SFAM_SAVE);
-    gProgressDecaPercent = 1001;
+    // A save that failed has said so; the demo start screen then shows the
+    // demo as it is on disk.
+    gProgressDecaPercent =
+        demoSaveCurrent("Nothing of 'Add Forkwise' was kept: free some space on the disk and add "
+                        "Forkwise again.") == 1
+            ? 1001
+            : FORKWISE_SAVE_FAILED;
 }

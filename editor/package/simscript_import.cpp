@@ -411,6 +411,11 @@ void doFullSim1()
     fclose(f);
     fillWaits();
     gProgressDecaPercent = 990;
-    syncFileAndMem(SFAM_SAVE);
-    gProgressDecaPercent = 1000;
+    // A save that failed has said so; the demo start screen then shows the
+    // demo as it is on disk.
+    gProgressDecaPercent =
+        demoSaveCurrent("Nothing of the import was kept: free some space on the disk and import "
+                        "again.") == 1
+            ? 1000
+            : SIM_REFUSED;
 }

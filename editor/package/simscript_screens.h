@@ -21,7 +21,7 @@ enum {
     SIM_MAX_FRAME_NUMBER = 89998,  // frame numbers 0..89998 can be named by a script
     SIM_LINE_BYTES = 4096,         // a longer line is cut (a note holds at most 998 bytes)
     SIM_TOLERANCE = 7,             // per channel, for a pixel to look the same
-    SIM_REFUSED = -1,              // gProgressDecaPercent after a refused import
+    SIM_REFUSED = -1,              // gProgressDecaPercent after a refused import or a failed save
 };
 
 // Installed by Control+A and Control+B on the demo start screen. "OK" runs
@@ -34,7 +34,8 @@ int fullSimImportv1Handler(PalEvent* event, char* name);
 // a script naming frames it cannot rebuild (a wait or click of a frame no
 // line leads to, a frame missing from the recording) is refused after a
 // blocking alert "Full Sim Refused" with the demo unchanged, and the
-// progress becomes SIM_REFUSED.
+// progress becomes SIM_REFUSED; so it does after a save that failed (its
+// alert "Save Failed" said so, and the demo on disk is unchanged).
 void exportFullSim1();
 void doFullSim1();
 

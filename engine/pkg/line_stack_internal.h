@@ -1,6 +1,7 @@
 // What the line stack coder's own files share (not for other callers): the
 // pixel counts and the choice of a reference, the record coder, the coder on
-// open streams, the threaded search, and the hooks its tests drive.
+// open streams, the rule that gives the search threads, the threaded search,
+// and the hooks its tests drive.
 #pragma once
 
 #include <atomic>
@@ -13,9 +14,10 @@
 int diffPixels(const unsigned char* a, const unsigned char* b, int w, int limit);
 
 // Pixels in which row a (labels la) and row b (labels lb) differ, or some
-// number at or above limit once the count cannot stay below it.
+// number at or above limit once the count cannot stay below it. Adds to
+// *work the bytes it compared: one per label, three per pixel.
 int diffByLabels(const unsigned char* a, const unsigned char* b, const unsigned char* la,
-                 const unsigned char* lb, int width, int limit);
+                 const unsigned char* lb, int width, int limit, int64_t* work);
 
 // The search's one-byte labels of the width pixels of row into out.
 void pixelLabels(const unsigned char* row, int width, unsigned char* out);
@@ -29,17 +31,19 @@ size_t encodeRecord(const unsigned char* cur, const unsigned char* ref, int64_t 
 // tried among the candidates with the fewest differing pixels. rowAt(j) and
 // labAt(j) give row j and its labels; the choice depends on the stack's
 // rows only, never on the choices made for other rows. *nextCandidate is
-// the first candidate the search did not try (for the duplicate trace).
+// the first candidate the search did not try (for the duplicate trace);
+// *work grows by the bytes the search compared beyond the previous row.
 template <typename RowAt, typename LabAt>
 int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const unsigned char* curLab, int width,
-                        bool search, RowAt rowAt, LabAt labAt, int* bestOut, int64_t* nextCandidate)
+                        bool search, RowAt rowAt, LabAt labAt, int* bestOut, int64_t* nextCandidate,
+                        int64_t* work)
 {
     int64_t r = m - 1;
     int best = diffPixels(cur, rowAt(m - 1), width, INT_MAX);
     int64_t c = 0;
     if (search && best >= 2) {
         for (; c < H && c < m - 1 && best >= 2; c++) {
-            int d = diffByLabels(cur, rowAt(c), curLab, labAt(c), width, best);
+            int d = diffByLabels(cur, rowAt(c), curLab, labAt(c), width, best, work);
             if (d < best) {
                 best = d;
                 r = c;
@@ -47,7 +51,7 @@ int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const un
         }
         for (int64_t j = c > m - H ? c : m - H; j <= m - 2 && best >= 2; j++) {
             c = j + 1;
-            int d = diffByLabels(cur, rowAt(j), curLab, labAt(j), width, best);
+            int d = diffByLabels(cur, rowAt(j), curLab, labAt(j), width, best, work);
             if (d < best) {
                 best = d;
                 r = j;
@@ -67,10 +71,35 @@ int64_t chooseReference(int64_t m, int64_t H, const unsigned char* cur, const un
 int lineStackCompressStreams(FILE* in, FILE* out, int64_t R, int width, int height, bool search, int threads,
                              int blockRows);
 
+// Whether `threads` threads pay for the search of a stack of R rows, now
+// that the first done rows (a multiple of LS_SEARCH_SLICE_ROWS) took work
+// bytes compared beyond their previous rows: the search the other threads
+// would take off each row, at the work per row measured so far, is enough
+// to pay for passing rows between threads, and over the rows still to come
+// enough to pay for starting them.
+bool searchPaysForThreads(int64_t R, int threads, int64_t done, int64_t work);
+
+struct RowCache;
+
+// Rows the threaded search takes at a time; a one-row coder hands its rows
+// over to the threads at a multiple of it.
+constexpr int64_t LS_SEARCH_SLICE_ROWS = 16;
+
 // The search on threads (2 or more) with chunks of chunkRows rows read at a
-// time; throws std::bad_alloc when its rows and records cannot be allocated.
+// time, from row `from` on: the rows before it are coded already, and
+// `coded` (null when from is 0) holds those a reference may still name; its
+// buffers are freed once the threads have their own copies. Throws
+// std::bad_alloc when its rows and records cannot be allocated.
 int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H, int threads,
-                           int64_t chunkRows);
+                           int64_t chunkRows, int64_t from, RowCache* coded);
+
+// The search one row at a time on the calling thread up to row handOver (a
+// multiple of LS_SEARCH_SLICE_ROWS), then on threads (2 or more) from the
+// rows the one-row coder holds; handOver -1: at the first multiple where
+// searchPaysForThreads says so, or never. Throws std::bad_alloc as
+// compressSearchParallel does.
+int compressSearchHandingOver(FILE* in, FILE* out, int64_t R, int width, int height, int threads, int blockRows,
+                              int64_t handOver);
 
 // ---------------------------------------------------------------- test hooks
 
@@ -83,6 +112,9 @@ void lineStackTestAllocation();
 
 // Helper threads the threaded search has started, ever.
 extern std::atomic<int64_t> gLineStackTestHelpersStarted;
+// The row at which the last coder that chose its own thread count handed
+// the search over to threads; -1 when it coded every row on its own thread.
+extern std::atomic<int64_t> gLineStackTestHandOverRow;
 
 // On: the threaded search reads as far ahead as the ring lets it before each
 // slice is searched, and searches one slice at a time in row order, so that

@@ -1,6 +1,7 @@
 // The search coder on several threads: the pipeline over a ring of rows
-// that reads, searches and writes at once, and the count of threads the
-// process may run on.
+// that reads, searches and writes at once, from the first row or from where
+// the one-row coder hands over, and the count of threads the process may
+// run on.
 #include "line_stack.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #endif
 
 #include "engine/pkg/line_stack_internal.h"
+#include "engine/pkg/line_stack_row_cache.h"
 #include "engine/pkg/row_pool.h"
 
 std::atomic<int64_t> gLineStackTestHelpersStarted{0};
@@ -35,7 +37,7 @@ namespace {
 // row stays in the ring until every row whose window holds it is written;
 // the first H rows stay in memory throughout. A stack that fits the ring is
 // held in it whole, and then the ring is the head as well.
-constexpr int64_t SEARCH_SLICE_ROWS = 16;   // rows a worker searches at a time
+constexpr int64_t SEARCH_SLICE_ROWS = LS_SEARCH_SLICE_ROWS;   // rows a worker searches at a time
 
 struct SearchPipeline {
     FILE* in = nullptr;
@@ -78,6 +80,18 @@ struct SearchPipeline {
     }
     int64_t sliceEnd(int64_t s) const { return std::min((s + 1) * SEARCH_SLICE_ROWS, R); }
 
+    // Row j (labels lab), coded before the threads took over, where a search
+    // finds it.
+    void seedRow(int64_t j, const unsigned char* row, const unsigned char* lab)
+    {
+        memcpy(ring.get() + (size_t)(j % cap) * rb, row, rb);
+        memcpy(ringLab.get() + (size_t)(j % cap) * lb, lab, lb);
+        if (j < headRows) {
+            memcpy(head.get() + (size_t)j * rb, row, rb);
+            memcpy(headLab.get() + (size_t)j * lb, lab, lb);
+        }
+    }
+
     // Rows first..first+n-1 into the ring (two reads where it wraps), their
     // labels, and those among the first H rows into the head as well.
     bool readChunk(int64_t first, int64_t n)
@@ -107,6 +121,7 @@ struct SearchPipeline {
         size_t len = 0;
         auto rowFn = [this](int64_t j) { return rowAt(j); };
         auto labFn = [this](int64_t j) { return labAt(j); };
+        int64_t work = 0;   // measured, unused: the threads are running already
         for (int64_t m = s * SEARCH_SLICE_ROWS; m < sliceEnd(s); m++) {
             const size_t at = (size_t)(slot * SEARCH_SLICE_ROWS + m - s * SEARCH_SLICE_ROWS);
             if (m == 0) {
@@ -114,7 +129,7 @@ struct SearchPipeline {
                 len = rb;
             } else {
                 int64_t r = chooseReference(m, H, rowAt(m), labAt(m), width, true, rowFn, labFn, &bests[at],
-                                            &nexts[at]);
+                                            &nexts[at], &work);
                 len += encodeRecord(rowAt(m), rowAt(r), r, width, rec + len);
             }
             recEnds[at] = len;
@@ -200,7 +215,7 @@ struct SearchPipeline {
 }  // namespace
 
 int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H, int threads,
-                           int64_t chunkRows)
+                           int64_t chunkRows, int64_t from, RowCache* coded)
 {
     SearchPipeline p;
     p.in = in;
@@ -231,6 +246,18 @@ int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H,
     p.bests.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
     p.nexts.assign((size_t)(p.slots * SEARCH_SLICE_ROWS), 0);
     p.coded.assign((size_t)p.slots, 0);
+    if (from > 0) {
+        // The first window, then the rows before `from` that the windows
+        // still to come reach: where the ring is shorter than the stack, a
+        // first-window row the ring holds in the same slot is read from
+        // the head.
+        for (int64_t j = 0; j < std::min(H, from); j++) p.seedRow(j, coded->row(j, from - 1), coded->labels(j));
+        for (int64_t j = std::max((int64_t)0, from - H); j < from; j++)
+            p.seedRow(j, coded->row(j, from - 1), coded->labels(j));
+        *coded = RowCache();
+        p.readRows = from;
+        p.nextSlice = p.writtenSlices = from / SEARCH_SLICE_ROWS;
+    }
 
     std::vector<std::thread> helpers;
     helpers.reserve((size_t)threads);
@@ -238,7 +265,8 @@ int compressSearchParallel(FILE* in, FILE* out, int64_t R, int width, int64_t H,
     // calling thread alone still does all of it. Those started are joined
     // below whatever happens, so nothing may throw past this point.
     try {
-        for (int t = 1; t < threads && t < p.slices; t++)
+        const int64_t slicesLeft = p.slices - p.nextSlice;
+        for (int t = 1; t < threads && t < slicesLeft; t++)
             helpers.emplace_back([&p]() {
                 gLineStackTestHelpersStarted++;
                 p.work();

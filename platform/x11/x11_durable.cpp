@@ -8,13 +8,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/pal.h"
+#include "platform/pal_test.h"
 
 namespace {
 
 enum { kPathBytes = 4096 };
+
+std::atomic<int> sSkipSyncs{0};
 
 // The folder part of path ("." for a bare name) in out.
 bool parentOf(const char* path, char* out)
@@ -67,14 +71,21 @@ int createByLink(const char* path, const void* data, size_t size)
 
 }  // namespace
 
+void pal_TestSkipSyncs(int skip)
+{
+    sSkipSyncs = skip;
+}
+
 int pal_SyncStream(FILE* file)
 {
     if (fflush(file) != 0) return -1;
+    if (sSkipSyncs) return 1;
     return fsync(fileno(file)) == 0 ? 1 : -1;
 }
 
 int pal_SyncPath(const char* path)
 {
+    if (sSkipSyncs) return 1;
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return -1;
     // Some file systems refuse to sync a folder; nothing more can be done

@@ -5,14 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editor/demo_file.h"
+#include "editor/library/recover.h"
 #include "engine/demo_model.h"
+#include "platform/pal.h"
 #include "support/demo_checker.h"
 #include "support/demo_writer.h"
+#include "support/io_faults.h"
 #include "support/recgen.h"
 
 namespace {
@@ -512,21 +517,85 @@ TEST_F(DemoFile, SaveGoesThroughATemporaryFileAndKeepsNothingElse)
     if (f) fclose(f);
 }
 
-TEST_F(DemoFile, FailedSaveAlertsEndsAndLeavesTheOldFile)
+// Every entry under the demos folder, for checking that a failed save left
+// nothing behind.
+std::set<std::string> demosEntries(const std::string& dir)
+{
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir + "/Demos", ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        out.insert(std::filesystem::relative(it->path(), dir + "/Demos").string());
+    return out;
+}
+
+// A save whose n-th file call fails (once, or from then on), for every n:
+// either it is done, or it says so and leaves the old file byte for byte and
+// the tables as they were, so that a second save, once the disk works again,
+// writes them and they load back equal. Nothing is left beside the file once
+// the start-up has seen the save's record.
+TEST_F(DemoFile, ASaveFailedAtEveryFileCallKeepsTheOldFileAndTheTables)
 {
     fillEdgeValues();
     ASSERT_EQ(syncFileAndMem(1), 1);
     const Bytes old = recgenReadFile(path);
-    std::string log = dir + "/alerts.log";
-    setenv("VT_ALERT_LOG", log.c_str(), 1);
-    // A directory where the temporary file would go makes the save fail.
-    ASSERT_EQ(system(("mkdir -p '" + path + ".tmp'").c_str()), 0);
-    EXPECT_EXIT(syncFileAndMem(1), ::testing::ExitedWithCode(0), "");
-    unsetenv("VT_ALERT_LOG");
-    EXPECT_EQ(recgenReadFile(path), old);
-    Bytes alert = recgenReadFile(log);
-    EXPECT_EQ(std::string(alert.begin(), alert.end()),
-              "Exiting...\tUnexpected SFAM002 - '" + path + "'\n");
+    const std::set<std::string> entries = demosEntries(dir);
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (long n = 1;; n++) {
+            SCOPED_TRACE(std::string(kind == IO_FAULT_FAIL ? "fail #" : "fail on #") + std::to_string(n));
+            ASSERT_TRUE(recgenWriteBytes(old, path));
+            fillEdgeValues();
+            gFrameData[1].noteX = 77;
+            demoStoreNewTextValue("an edit not yet saved");
+            const std::string edited = tableDigest();
+            gpal_AlertHeader[0] = gpal_AlertBody[0] = 0;
+            ioFaultArm(n, kind);
+            const int rc = syncFileAndMem(SFAM_SAVE);
+            const bool fired = ioFaultFired();
+            ioFaultDisarm();
+            EXPECT_TRUE(tableDigest() == edited);
+            if (rc == 1) {
+                // Failed past the rename (the folder's sync): the save is whole.
+                EXPECT_EQ(gpal_AlertHeader[0], 0) << gpal_AlertBody;
+                EXPECT_NE(recgenReadFile(path), old);
+            } else {
+                EXPECT_EQ(rc, SFAM_ERR_SAVE);
+                EXPECT_EQ(recgenReadFile(path), old);
+                EXPECT_STREQ(gpal_AlertHeader, "Save Failed");
+                const std::string head = "'" + path + "' could not be saved: ";
+                EXPECT_EQ(std::string(gpal_AlertBody).substr(0, head.size()), head) << gpal_AlertBody;
+                EXPECT_NE(std::string(gpal_AlertBody).find("Your edits are kept"), std::string::npos);
+            }
+            if (!fired) {
+                EXPECT_EQ(rc, 1);
+                break;
+            }
+            ASSERT_EQ(syncFileAndMem(SFAM_SAVE), 1);
+            libFinishRecords();
+            EXPECT_EQ(demosEntries(dir), entries);
+            demoInitDatastores();
+            ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
+            EXPECT_TRUE(tableDigest() == edited);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Whatever stands at the name of a save's temporary is never written over.
+TEST_F(DemoFile, ASaveNeverWritesOverWhatStandsAtItsTemporary)
+{
+    fillEdgeValues();
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    const std::string notes = path + ".tmp";
+    ASSERT_TRUE(recgenWriteBytes(Bytes{'n', 'o', 't', 'e', 's'}, notes));
+    gFrameCount = 1;
+    ASSERT_EQ(syncFileAndMem(1), 1);
+    EXPECT_EQ(recgenReadFile(notes), (Bytes{'n', 'o', 't', 'e', 's'}));
+    // The save into a folder of an operation's own refuses the name.
+    const Bytes saved = recgenReadFile(path);
+    EXPECT_EQ(demoSaveDataFile(path.c_str()), SFAM_ERR_SAVE);
+    EXPECT_EQ(recgenReadFile(path), saved);
+    EXPECT_EQ(recgenReadFile(notes), (Bytes{'n', 'o', 't', 'e', 's'}));
 }
 
 TEST_F(DemoFile, WrittenDemoPassesTheChecker)

@@ -1,9 +1,11 @@
 // The unwrapping worker with each of its file calls failed in turn, for each
 // output it can write: every run ends either in success with the output
 // whole, or in its alert with everything beside the program as it was before
-// (the program, the author's files, an earlier output of the same name), and
-// with no descriptor left open. A payload whose piece is shorter than its
-// table says is refused before anything is written.
+// (the program, the recipient's files, an earlier output of the same name)
+// but for the names a record lists, and with no descriptor left open. Ended
+// at every call, the next run finishes from the record alone. A payload
+// whose piece is shorter than its table says is refused before anything is
+// written.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/demo_model.h"
+#include "engine/own_record.h"
 #include "engine/pkg/payload_marker.h"
 #include "engine/pkg/payload_reader.h"
 #include "engine/pkg/pkg_globals.h"
@@ -73,31 +76,39 @@ Tree snapshot(const std::string& folder)
     return t;
 }
 
-// Leaves out what lies under the unwrapper's working names beside an output
-// (its temporary build, an earlier output set aside): never a real name.
-Tree withoutWorkingNames(Tree t, const std::string& output)
+// The folder as the unwrapper's next run will leave it before making
+// anything: for each whole record of the unwrapper, an earlier output set
+// aside stands under the output's name again when that name is free, and
+// the record and every other name it lists are gone. Nothing else is read
+// as the unwrapper's.
+Tree asNextRunSees(Tree t, const std::string& folder)
 {
-    for (auto it = t.begin(); it != t.end();) {
-        const std::string& p = it->first;
-        const bool working = p.compare(0, output.size() + 4, output + ".tmp") == 0 ||
-                             p.compare(0, output.size() + 4, output + ".old") == 0;
-        it = working ? t.erase(it) : std::next(it);
+    static OwnRecord found[16];
+    const int count = ownRecordList(folder.c_str(), found, 16);
+    for (int i = 0; i < count; i++) {
+        const UnwrapOutputKind* kind = unwrapOutputKind(found[i].op);
+        if (!kind) continue;
+        char output[512], temp[512], aside[512], record[512];
+        const char* key = found[i].keys[0];
+        if (!ownNameText(kind->output, key, nullptr, output, sizeof output) ||
+            !ownNameText(kind->temp, key, found[i].id, temp, sizeof temp) ||
+            !ownNameText(kind->aside, key, found[i].id, aside, sizeof aside) ||
+            !ownNameText(OWN_NAME_RECORD, nullptr, found[i].id, record, sizeof record))
+            continue;
+        auto under = [](const std::string& path, const std::string& name) {
+            return path == name || path.compare(0, name.size() + 1, name + "/") == 0;
+        };
+        const bool putBack = t.count(aside) && !t.count(output);
+        Tree r;
+        for (const auto& [path, what] : t) {
+            if (putBack && under(path, aside))
+                r[output + path.substr(strlen(aside))] = what;
+            else if (!under(path, aside) && !under(path, temp) && path != record)
+                r[path] = what;
+        }
+        t = r;
     }
     return t;
-}
-
-// The same with what was set aside under the working name read as if it
-// were back under the output's own.
-Tree asideRestored(const Tree& t, const std::string& output)
-{
-    const std::string aside = output + ".old";
-    Tree r;
-    for (const auto& [p, what] : t)
-        if (p.compare(0, aside.size(), aside) == 0)
-            r[output + p.substr(aside.size())] = what;
-        else
-            r[p] = what;
-    return withoutWorkingNames(r, output);
 }
 
 std::string difference(const Tree& got, const Tree& want)
@@ -145,13 +156,29 @@ struct Kind {
     int vtpOnly;
     const char* output;   // beside the program
     bool folder;
+    OwnOp op;             // its record
+    // The stopped run found beside the program had set the earlier output
+    // aside and not yet placed its own (else it had placed it and not yet
+    // dropped the earlier one).
+    bool earlierSetAside;
 };
 
 const Kind kKinds[] = {
-    {"Mac bundle", true, 20, 0, "Round Trip.app", true},
-    {"Mac package only", true, 20, 1, "Round Trip.VTP", false},
-    {"Windows presenter", false, 10, 0, "Round Trip.exe", false},
+    {"Mac bundle", true, 20, 0, "Round Trip.app", true, OWN_OP_UNWRAP, true},
+    {"Mac package only", true, 20, 1, "Round Trip.VTP", false, OWN_OP_UNWRAP_VTP, false},
+    {"Windows presenter", false, 10, 0, "Round Trip.exe", false, OWN_OP_UNWRAP_EXE, true},
 };
+
+// A file or a folder holding one, with the given bytes.
+void plant(const std::string& path, bool folder, const Bytes& bytes)
+{
+    if (!folder) {
+        pkgTestWrite(path, bytes);
+        return;
+    }
+    fs::create_directories(path + "/Contents");
+    pkgTestWrite(path + "/Contents/package.VTP", bytes);
+}
 
 class UnwrapFaults : public ::testing::Test {
 protected:
@@ -205,9 +232,10 @@ protected:
     }
 
     // The folder beside the program as a recipient may have it: the program,
-    // a file of their own, an earlier output of the same name and the
-    // remains of a run that was stopped (a half-built output, and for a
-    // bundle the earlier one set aside).
+    // files of their own (among them what carries the unwrapper's working
+    // names of older builds: never the unwrapper's), an earlier output of the
+    // same name, and what a stopped run left under the names its record
+    // lists (a half-built output, an earlier one set aside).
     std::string prepare(const Kind& k, const Bytes& program)
     {
         const std::string exe = home + (k.macPayload ? "Round Trip MacOSX" : "Round Trip Windows.exe");
@@ -221,18 +249,18 @@ protected:
         keptExe = exe;
         pkgTestWrite(home + "notes.txt", {'m', 'i', 'n', 'e'});
         const std::string out = home + k.output;
-        if (k.folder) {
-            fs::create_directories(out + "/Contents/MacOS");
-            pkgTestWrite(out + "/Contents/package.VTP", {4, 5, 6});
-            pkgTestWrite(out + "/Contents/MacOS/KRY", {1});
-            fs::create_directories(out + ".tmp/Contents");
-            pkgTestWrite(out + ".tmp/Contents/stale", {3});
-            fs::create_directories(out + ".old/Contents");
-            pkgTestWrite(out + ".old/Contents/stale", {2});
-        } else {
-            pkgTestWrite(out, {7, 8});
-            pkgTestWrite(out + ".tmp", {9});
-        }
+        plant(out + ".tmp", k.folder, {3});
+        plant(out + ".old", k.folder, {2});
+        OwnRecord stopped;
+        const char* keys[1] = {"Round Trip"};
+        EXPECT_EQ(ownRecordBegin(&stopped, home.c_str(), k.op, keys), 1);
+        const UnwrapOutputKind* kind = unwrapOutputKind(k.op);
+        char temp[PAL_PATH_MAX], aside[PAL_PATH_MAX];
+        EXPECT_TRUE(ownRecordPath(&stopped, kind->temp, 0, temp, sizeof temp));
+        EXPECT_TRUE(ownRecordPath(&stopped, kind->aside, 0, aside, sizeof aside));
+        plant(temp, k.folder, {5, 5});
+        plant(k.earlierSetAside ? aside : out, k.folder, {4, 5, 6});
+        if (!k.earlierSetAside) plant(aside, k.folder, {1});
         return exe;
     }
 
@@ -251,6 +279,21 @@ protected:
         gpal_AlertBody[0] = 0;
         doUnwrap();
         return gUnwrapFinished.load() == 1 && gCurrProgress.load() == 100 ? 1 : 0;
+    }
+
+    // What the next run does first, from the records alone, after whatever
+    // the last one left: the earlier output or the new one, whole, beside
+    // the recipient's files, and nothing else.
+    void expectNextRunFinishes(const Tree& before, const Tree& done, const std::string& at)
+    {
+        IoFaultRun recover = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, [&] {
+            return unwrapRecoverAll(home.c_str(), "Round Trip");
+        });
+        EXPECT_TRUE(recover.returned && recover.result == 1) << at << ": the next run";
+        const Tree after = snapshot(home);
+        if (!difference(after, done).empty()) {
+            EXPECT_EQ(difference(after, before), "") << at << ": the next run";
+        }
     }
 };
 
@@ -274,18 +317,20 @@ TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
         const Bytes& program = k.macPayload ? mac : windows;
         // The whole work once without a fault: what a finished run leaves.
         std::string exe = prepare(k, program);
-        const Tree before = withoutWorkingNames(snapshot(home), k.output);
+        const Tree before = asNextRunSees(snapshot(home), home);
         IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, [&] { return runWorker(k, exe); });
         ASSERT_TRUE(clean.returned && clean.result == 1) << ioFaultDescribe(0, clean) << " " << sSeen->alert;
         EXPECT_EQ(clean.leakedDescriptors, 0);
         const Tree done = snapshot(home);
         ASSERT_TRUE(packageIn(k, home) == package);
+        // The author's files, the old working names among them, are as
+        // they were; the stopped run's names and record are gone.
         for (const auto& [path, what] : before)
-            if (path.compare(0, strlen(k.output), k.output) != 0) {
+            if (path.compare(0, strlen(k.output), k.output) != 0 || path[strlen(k.output)] == '.') {
                 ASSERT_EQ(done.count(path), 1u) << path;
                 EXPECT_EQ(done.at(path), what) << path;
             }
-        ASSERT_EQ(done.count(std::string(k.output) + ".tmp"), 0u);
+        EXPECT_EQ(difference(asNextRunSees(done, home), done), "") << "the finished run left its record";
 
         for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
             long n = 1;
@@ -302,6 +347,7 @@ TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
                     EXPECT_EQ(difference(now, done), "") << at;
                     break;
                 }
+                const Tree seen = asNextRunSees(now, home);
                 if (run.returned) {
                     // A failure the work may shrug off (closing what it only
                     // read, a read that comes up short and is tried again,
@@ -311,25 +357,63 @@ TEST_F(UnwrapFaults, EveryFailedFileCallEndsInItsAlertOrAWholeOutput)
                     EXPECT_FALSE(isWritingCall(run.call)) << at << ": a failed write said finished";
                     EXPECT_EQ(run.result, 1) << at << ": returned without finishing";
                     EXPECT_EQ(run.leakedDescriptors, 0) << at;
-                    EXPECT_EQ(difference(withoutWorkingNames(now, k.output), withoutWorkingNames(done, k.output)),
-                              "")
-                        << at << ": said finished";
-                    continue;
+                    EXPECT_EQ(difference(seen, done), "") << at << ": said finished";
+                } else {
+                    ASSERT_TRUE(run.exited && run.status == 0) << at;
+                    EXPECT_NE(sSeen->alert[0], 0) << at << ": ended without an alert";
+                    EXPECT_EQ(sSeen->openBeyondStart, 0) << at;
+                    // The earlier output or the new one, whole; only names a
+                    // record lists besides.
+                    const std::string lost = difference(seen, before);
+                    if (!difference(seen, done).empty()) {
+                        EXPECT_EQ(lost, "") << at;
+                    }
                 }
-                ASSERT_TRUE(run.exited && run.status == 0) << at;
-                EXPECT_NE(sSeen->alert[0], 0) << at << ": ended without an alert";
-                EXPECT_EQ(sSeen->openBeyondStart, 0) << at;
-                std::string lost = difference(withoutWorkingNames(now, k.output), before);
-                // With every later call failing, putting an earlier output
-                // back from where it was set aside may fail too: it must be
-                // there whole.
-                if (fault == IO_FAULT_FAIL_ON && difference(asideRestored(now, k.output), before).empty())
-                    lost.clear();
-                EXPECT_EQ(lost, "") << at;
+                // With every later call failing, the program's own undoing
+                // fails as well: the next run finishes it from the record.
+                if (fault == IO_FAULT_FAIL_ON) expectNextRunFinishes(before, done, at);
             }
             // The loop met calls of every part of the work, not only the first.
             EXPECT_GT(n, 40) << (fault == IO_FAULT_FAIL ? "FAIL" : "FAIL_ON");
         }
+    }
+}
+
+// Ended at every file call as by a power cut or a kill: the next run's
+// start, from the records alone, leaves the earlier output or the new one,
+// whole, beside the recipient's files and nothing else.
+TEST_F(UnwrapFaults, EveryEndedRunIsFinishedByTheNextFromItsRecord)
+{
+    const Bytes mac = wrapped(true), windows = wrapped(false);
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.what);
+        const Bytes& program = k.macPayload ? mac : windows;
+        std::string exe = prepare(k, program);
+        const Tree before = asNextRunSees(snapshot(home), home);
+        IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, [&] { return runWorker(k, exe); });
+        ASSERT_TRUE(clean.returned && clean.result == 1) << ioFaultDescribe(0, clean) << " " << sSeen->alert;
+        const Tree done = snapshot(home);
+        long n = 1;
+        for (;; n++) {
+            exe = prepare(k, program);
+            IoFaultRun run = ioFaultRunChild(n, IO_FAULT_END, [&] { return runWorker(k, exe); });
+            const std::string at = "END " + ioFaultDescribe(n, run);
+            if (!run.fired) {
+                ASSERT_TRUE(run.returned && run.result == 1) << at;
+                EXPECT_EQ(difference(snapshot(home), done), "") << at;
+                break;
+            }
+            ASSERT_TRUE(run.killed) << at;
+            const std::string exeName = exe.substr(home.size());
+            const Tree now = snapshot(home);
+            if (now.count(exeName) == 0 || now.at(exeName) != before.at(exeName)) keptExe.clear();
+            const Tree seen = asNextRunSees(now, home);
+            if (!difference(seen, done).empty()) {
+                EXPECT_EQ(difference(seen, before), "") << at;
+            }
+            expectNextRunFinishes(before, done, at);
+        }
+        EXPECT_GT(n, 40);
     }
 }
 

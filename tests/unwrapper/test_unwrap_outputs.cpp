@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/demo_model.h"
+#include "engine/own_record.h"
 #include "engine/pkg/flow_data.h"
 #include "engine/pkg/line_stack.h"
 #include "engine/pkg/package_header.h"
@@ -25,6 +26,7 @@
 #include "platform/pal.h"
 #include "support/demo_writer.h"
 #include "support/pkg_support.h"
+#include "support/unremovable.h"
 #include "unwrapper/unwrapper.h"
 
 namespace {
@@ -231,6 +233,166 @@ TEST_F(Unwrap, PresenterOrPackageAloneOnEitherSystem)
         ASSERT_EQ(a.size(), 1u);                                                                 \
         EXPECT_EQ(a[0], alert);                                                                  \
     } while (0)
+
+// Whatever stands beside the program and no record of the unwrapper lists
+// is the recipient's: the names older builds worked under, a hand-made
+// backup "<name>.app.old", a name shaped like a working name of this build,
+// a record that is not whole, another name's record with its names. Each
+// survives byte for byte every output, run after run.
+TEST_F(Unwrap, TheRecipientsFilesBesideTheProgramSurviveEveryRun)
+{
+    struct Case {
+        const char* what;
+        bool macPayload;
+        int platformFlag;
+        int vtpOnly;
+        const char* output;
+    } cases[] = {
+        {"Mac bundle", true, 20, 0, "Round Trip.app"},
+        {"Mac, package only", true, 20, 1, "Round Trip.VTP"},
+        {"Windows presenter", false, 10, 0, "Round Trip.exe"},
+        {"Windows, package only", false, 10, 1, "Round Trip.VTP"},
+    };
+    const std::vector<std::pair<std::string, Bytes>> theirs = {
+        {"Round Trip.app.old/Contents/package.VTP", {1, 2}},
+        {"Round Trip.app.old/notes.txt", {'k', 'e', 'e', 'p'}},
+        {"Round Trip.app.tmp/Contents/stale", {3}},
+        {"Round Trip.exe.old", {4}},
+        {"Round Trip.exe.tmp", {5}},
+        {"Round Trip.VTP.old", {6}},
+        {"Round Trip.VTP.tmp", {7}},
+        {"Round Trip.app.1700000000-12-1.old/x", {8}},
+        {"Round Trip.VTP.1700000000-12-1.tmp", {9}},
+        {".vt-1700000000-12-1.rec", {'o', 'p', ' ', 'u', 'n', 'w', 'r', 'a', 'p', '\n'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        for (const auto& [name, bytes] : theirs) {
+            fs::create_directories(fs::path(home + name).parent_path());
+            pkgTestWrite(home + name, bytes);
+        }
+        // Another package's stopped run: its record and names are its own
+        // unwrapper's business.
+        OwnRecord other;
+        const char* keys[1] = {"Other Trip"};
+        ASSERT_EQ(ownRecordBegin(&other, home.c_str(), OWN_OP_UNWRAP, keys), 1);
+        char otherTemp[PAL_PATH_MAX];
+        ASSERT_TRUE(ownRecordPath(&other, OWN_NAME_APP_TEMP, 0, otherTemp, sizeof otherTemp));
+        fs::create_directories(otherTemp);
+        const std::vector<std::string> planted = tree(home);
+
+        const std::string exe = wrap(c.macPayload, home + (c.macPayload ? "Round Trip MacOSX" : "Round Trip Windows.exe"));
+        for (int run = 0; run < 2; run++) {
+            SCOPED_TRACE(run);
+            runWorker(exe, c.platformFlag, c.vtpOnly);
+            EXPECT_TRUE(pkgTestAlerts().empty());
+            for (const auto& [name, bytes] : theirs) EXPECT_TRUE(pkgTestRead(home + name) == bytes) << name;
+            std::vector<std::string> now = tree(home), extra;
+            std::set_difference(now.begin(), now.end(), planted.begin(), planted.end(), std::back_inserter(extra));
+            std::vector<std::string> lost;
+            std::set_difference(planted.begin(), planted.end(), now.begin(), now.end(), std::back_inserter(lost));
+            EXPECT_EQ(lost, std::vector<std::string>{});
+            // The program and its output, nothing else.
+            ASSERT_FALSE(extra.empty());
+            EXPECT_EQ(extra[0], fs::path(exe).filename().string());
+            const bool bundle = !c.vtpOnly && c.platformFlag == 20;
+            for (size_t i = 1; i < extra.size(); i++)
+                EXPECT_TRUE(bundle ? extra[i].rfind(std::string(c.output) + "/", 0) == 0 : extra[i] == c.output)
+                    << extra[i];
+            EXPECT_EQ(extra.size(), bundle ? 9u : 2u);
+        }
+    }
+}
+
+// A run that ended part way leaves its record; the next run finishes or
+// undoes it by the names the record lists before it makes anything: the
+// earlier output set aside comes back when nothing was placed, and goes when
+// the new one stands; the half-built one goes.
+TEST_F(Unwrap, AStoppedRunIsFinishedFromItsRecord)
+{
+    struct Case {
+        const char* what;
+        OwnOp op;
+        bool folder;
+        bool output, temp, aside;   // what the stopped run left
+        const char* outputAfter;    // "earlier", "new" or "" (none)
+    } cases[] = {
+        {"bundle: record only", OWN_OP_UNWRAP, true, true, false, false, "new"},
+        {"bundle: half built", OWN_OP_UNWRAP, true, true, true, false, "new"},
+        {"bundle: earlier set aside", OWN_OP_UNWRAP, true, false, true, true, "earlier"},
+        {"bundle: placed, earlier not dropped", OWN_OP_UNWRAP, true, true, false, true, "new"},
+        {"package: earlier set aside", OWN_OP_UNWRAP_VTP, false, false, true, true, "earlier"},
+        {"package: placed, earlier not dropped", OWN_OP_UNWRAP_VTP, false, true, false, true, "new"},
+        {"presenter: half built", OWN_OP_UNWRAP_EXE, false, false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        pkgTestWrite(home + "mine.txt", {1});
+        OwnRecord r;
+        const char* keys[1] = {"Round Trip"};
+        ASSERT_EQ(ownRecordBegin(&r, home.c_str(), c.op, keys), 1);
+        const UnwrapOutputKind* kind = unwrapOutputKind(c.op);
+        char output[PAL_PATH_MAX], temp[PAL_PATH_MAX], aside[PAL_PATH_MAX];
+        ASSERT_TRUE(ownRecordPath(&r, kind->output, 0, output, sizeof output));
+        ASSERT_TRUE(ownRecordPath(&r, kind->temp, 0, temp, sizeof temp));
+        ASSERT_TRUE(ownRecordPath(&r, kind->aside, 0, aside, sizeof aside));
+        auto put = [&](const std::string& path, const Bytes& bytes) {
+            if (c.folder) {
+                fs::create_directories(path + "/Contents");
+                pkgTestWrite(path + "/Contents/package.VTP", bytes);
+            } else {
+                pkgTestWrite(path, bytes);
+            }
+        };
+        auto read = [&](const std::string& path) { return pkgTestRead(path + (c.folder ? "/Contents/package.VTP" : "")); };
+        if (c.output) put(output, {2});
+        if (c.temp) put(temp, {3});
+        if (c.aside) put(aside, {4});
+        ASSERT_EQ(unwrapRecoverAll(home.c_str(), "Round Trip"), 1);
+        std::vector<std::string> want = {"mine.txt"};
+        if (c.outputAfter[0]) want.push_back(fs::path(output).filename().string() + (c.folder ? "/" : ""));
+        if (c.outputAfter[0] && c.folder) {
+            want.push_back(want.back() + "Contents/");
+            want.push_back(want.back() + "package.VTP");
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(tree(home), want);
+        if (c.outputAfter[0]) {
+            EXPECT_TRUE(read(output) == (strcmp(c.outputAfter, "new") == 0 ? Bytes{2} : Bytes{4}));
+        }
+        // Idempotent: nothing is left to do.
+        EXPECT_EQ(unwrapRecoverAll(home.c_str(), "Round Trip"), 1);
+        EXPECT_EQ(tree(home), want);
+    }
+}
+
+// A stopped run's name that cannot be removed is never carried into the new
+// output, nor left beside it unlisted: the run is refused, everything stays
+// as it was, and the record waits for a run that can finish it.
+TEST_F(Unwrap, AStoppedRunThatCannotBeFinishedIsRefused)
+{
+    const std::string exe = wrap(true, home + "Round Trip MacOSX");
+    OwnRecord r;
+    const char* keys[1] = {"Round Trip"};
+    ASSERT_EQ(ownRecordBegin(&r, home.c_str(), OWN_OP_UNWRAP, keys), 1);
+    char temp[PAL_PATH_MAX];
+    ASSERT_TRUE(ownRecordPath(&r, OWN_NAME_APP_TEMP, 0, temp, sizeof temp));
+    fs::create_directories(std::string(temp) + "/Contents");
+    pkgTestWrite(std::string(temp) + "/Contents/stale", {3});
+    if (!testMakeUnremovable(std::string(temp) + "/Contents", std::string(temp) + "/Contents/stale"))
+        GTEST_SKIP() << "no way to pin a file";
+    const std::vector<std::string> before = tree(home);
+    EXPECT_WORKER_ENDS_WITH_ALERT(exe, 20, 0, "Unwrap Fail\tUnwrap Error 014");
+    EXPECT_EQ(tree(home), before);
+    testMakeRemovable(home);
+    runWorker(exe, 20, 0);
+    EXPECT_EQ(tree(home).size(), 9u);
+    EXPECT_TRUE(pkgTestRead(home + "Round Trip.app/Contents/package.VTP") == package);
+}
 
 TEST_F(Unwrap, DamagedPayloadLeavesNothingHalfWritten)
 {

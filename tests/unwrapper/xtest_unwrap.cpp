@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,7 +156,11 @@ TEST_F(UnwrapX, BundleThenOk)
     EXPECT_TRUE(pkgTestRead(app + "MacOS/KRY") == pkgTestRead(dir + "/zVantorileSystemFiles/KRY"));
     EXPECT_TRUE(pkgTestRead(app + "Resources/Vantorile_icon.icns") == pkgTestRead(dir + "/zVantorileSystemFiles/KRV"));
     EXPECT_TRUE(pkgTestExists(app + "Info.plist"));
-    EXPECT_FALSE(pkgTestExists(home + "Trip Demo.app.tmp"));
+    // Nothing beside it but the program and the bundle: no working name, no record.
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(home)) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"Trip Demo MacOSX", "Trip Demo.app"}));
     EXPECT_EQ(readText(dir + "/console.txt"), kStartLine);
 
     xdo("mousemove --sync " + std::to_string(g.x + 350) + " " + std::to_string(g.y + 232) + " click 1");

@@ -5,7 +5,8 @@
 // top rows and closed by a WM_CLOSE message, and a mode-0 alert holding a
 // window's input but not its close request (tests/win/wtest_window.cpp);
 // then the real programs: a wrapped Windows file made of BHX and a packaged
-// demo unwraps into a presenter executable, whose splash window opens.
+// demo unwraps into a presenter executable, whose splash window opens, after
+// finishing a stopped run from its record and leaving the recipient's files.
 // Skips when Wine or the cross-built programs are missing.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "engine/demo_model.h"
+#include "engine/own_record.h"
 #include "engine/pkg/flow_data.h"
 #include "engine/pkg/line_stack.h"
 #include "engine/pkg/package_header.h"
@@ -470,6 +473,21 @@ TEST_F(WineTest, WrappedFileUnwrapsIntoAPresenterThatOpens)
     const std::string wrapped = home + "Trip Demo Windows.exe";
     ASSERT_EQ(pkgTestWrapDemo(sys + "BHX", demo.folder, {sys + "KRX"}, "Trip Demo", wrapped), "");
 
+    // Beside it: the recipient's own files under the names older builds
+    // worked under, and a run that was stopped after setting the earlier
+    // presenter aside, its record listing that and its half-built one.
+    const std::vector<unsigned char> earlier = {1, 2, 3};
+    pkgTestWrite(home + "Trip Demo.exe.tmp", {5});
+    pkgTestWrite(home + "Trip Demo.exe.old", {6});
+    OwnRecord stopped;
+    const char* keys[1] = {"Trip Demo"};
+    ASSERT_EQ(ownRecordBegin(&stopped, home.c_str(), OWN_OP_UNWRAP_EXE, keys), 1);
+    char temp[PAL_PATH_MAX], aside[PAL_PATH_MAX];
+    ASSERT_TRUE(ownRecordPath(&stopped, OWN_NAME_EXE_TEMP, 0, temp, sizeof temp));
+    ASSERT_TRUE(ownRecordPath(&stopped, OWN_NAME_EXE_ASIDE, 0, aside, sizeof aside));
+    pkgTestWrite(temp, {7, 7});
+    pkgTestWrite(aside, earlier);
+
     remove((gWork + "/alerts.txt").c_str());   // the other programs' alerts are theirs
     // The recipient runs it: the unwrapper's window shows its final screen
     // (the face of "OK", 320, 220, 60 x 24, turns bright beside its label)
@@ -492,6 +510,15 @@ TEST_F(WineTest, WrappedFileUnwrapsIntoAPresenterThatOpens)
     std::vector<unsigned char> krx = pkgTestRead(sys + "KRX"), made = pkgTestRead(presenter);
     ASSERT_GT(made.size(), krx.size());
     EXPECT_TRUE(std::equal(krx.begin(), krx.end(), made.begin()));
+    // The stopped run was finished by its record, the earlier presenter put
+    // back and then replaced; the recipient's files are as they were.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(home)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Trip Demo Windows.exe", "Trip Demo.exe", "Trip Demo.exe.old",
+                                              "Trip Demo.exe.tmp"}));
+    EXPECT_TRUE(pkgTestRead(home + "Trip Demo.exe.tmp") == std::vector<unsigned char>{5});
+    EXPECT_TRUE(pkgTestRead(home + "Trip Demo.exe.old") == std::vector<unsigned char>{6});
 
     // The presenter finds its package and opens its splash window.
     WineRun present;

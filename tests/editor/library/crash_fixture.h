@@ -527,7 +527,9 @@ protected:
         r = record(OWN_OP_PASTE, {"PastedDone", "Keep"});
         demoFilesIn(made(r, OWN_NAME_DEMO), "PastedDone", 9);
         demoFilesIn(made(r, OWN_NAME_PASTE_JOIN, -1), fs::path(made(r, OWN_NAME_PASTE_JOIN, -1)).filename().string(), 10);
-        // Renames: the folder moved, none or one of its files renamed.
+        // With no record, the states a rename or a save leave are the
+        // author's: a folder holding another name's demo files, and
+        // "<name>.DMD.tmp" (planted above).
         authorsDemo("Ren", 4);
         moveFolder("Ren", "Renamed");
         makeDemo("Mix", 3, 32, 24, 5);
@@ -554,9 +556,10 @@ protected:
     void expectCleanedUp(const Tree& b, const Tree& d)
     {
         const std::set<std::string> authors = {"Notes.part", "Whole.part", "Empty", "Old.part", "Marked.part",
-                                               ".del_1700000002_tmp", ".tmp_1700000000_tmp", "Placed"};
-        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Renamed", "Mixed", "Cap", "CopyD",
-                                                        "PastedDone"}));
+                                               ".del_1700000002_tmp", ".tmp_1700000000_tmp", "Placed",
+                                               "Renamed", "Mixed"};
+        // Renamed and Mixed hold no demo of their own name: not listed.
+        EXPECT_EQ(listedDemos(), (std::set<std::string>{"Keep", "Placed", "Cap", "CopyD", "PastedDone"}));
         std::set<std::string> top;
         for (const auto& e : d)
             if (e.first.rfind("Demos/", 0) == 0 && e.first.size() > 6)
@@ -564,13 +567,8 @@ protected:
         std::set<std::string> want = {"Keep", "Renamed", "Mixed", "Cap", "CopyD", "PastedDone"};
         want.insert(authors.begin(), authors.end());
         EXPECT_EQ(top, want);
-        EXPECT_FALSE(d.count("Demos/Keep/Keep.DMD.tmp"));
+        EXPECT_TRUE(d.at("Demos/Keep/Keep.DMD.tmp") == b.at("Demos/Keep/Keep.DMD.tmp"));
         EXPECT_TRUE(d.count("Demos/Cap/Cap.DMR") && d.count("Demos/Cap/Cap.DMW") && d.count("Demos/Cap/Cap.DMD"));
-        expectSameDemo(d, "Ren", {{"Demos/Ren/Ren.DMR", b.at("Demos/Renamed/Ren.DMR")},
-                                  {"Demos/Ren/Ren.DMW", b.at("Demos/Renamed/Ren.DMW")},
-                                  {"Demos/Ren/Ren.DMD", b.at("Demos/Renamed/Ren.DMD")}},
-                       "Renamed");
-        EXPECT_TRUE(d.at("Demos/Renamed/notes.txt") == b.at("Demos/Renamed/notes.txt"));
         for (const char* placed : {"CopyD", "PastedDone"})
             for (const auto& e : b)
                 if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0)

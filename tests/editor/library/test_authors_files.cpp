@@ -1,8 +1,8 @@
 // The author's files whose names look like the editor's own, or like what
 // an operation of it leaves part way: with no record naming them they are
-// the author's, and the start-up and every copy, cut, combine and paste to
-// another name, and an image import of the demo they lie beside, leave each
-// byte of them as it was.
+// the author's, and the start-up and every copy, cut, combine, paste,
+// rename, delete and save of another demo, and an image import of the demo
+// they lie beside, leave each byte of them as it was.
 #include <climits>
 
 #include "../edit/image_import_fixture.h"
@@ -90,7 +90,7 @@ protected:
     {
         for (const Layout& l : layouts) {
             SCOPED_TRACE(l.what);
-            for (const char* op : {"Copy", "Cut", "Combine", "Paste"}) {
+            for (const char* op : {"Copy", "Cut", "Combine", "Paste", "Rename", "Delete", "SaveDataFile"}) {
                 SCOPED_TRACE(op);
                 for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
                 fs::create_directories(dir + "/Demos");
@@ -143,9 +143,8 @@ TEST_F(AuthorsFiles, NamesLikeTheEditorsOwnStayByteForByte)
     expectKept(layouts);
 }
 
-// The layouts the repairs of a rename, a save and an image import still
-// judge by name; enabled once each of those writes its record.
-TEST_F(AuthorsFiles, DISABLED_NamesLikeARenamesSavesOrImportsStayByteForByte)
+// What a rename, a delete or a save would leave part way, with no record.
+TEST_F(AuthorsFiles, NamesLikeARenamesDeletesOrSavesStayByteForByte)
 {
     const std::vector<Layout> layouts = {
         {"a copy made in a file manager", {"Intro copy"},
@@ -155,16 +154,27 @@ TEST_F(AuthorsFiles, DISABLED_NamesLikeARenamesSavesOrImportsStayByteForByte)
              t->wholeDemo("Z", "Z", 36, {".DMR", ".DMW"});
              t->file("Z/backup.DMD", "a backup of the data");
          }},
+        {"a file named like a save's temporary", {"keep"},
+         [](AuthorsFiles* t) {
+             t->wholeDemo("keep", "keep", 38);
+             t->file("keep/keep.DMD.tmp", "the author's file");
+         }},
+        {"a folder named like a deleted demo's", {".del_123_tmp"},
+         [](AuthorsFiles* t) { t->file(".del_123_tmp/list.txt", "the author's list"); }},
+    };
+    expectKept(layouts);
+}
+
+// Named like an import's working files, beside a demo that other
+// operations' work passes by.
+TEST_F(AuthorsFiles, NamesLikeAnImportsStayByteForByte)
+{
+    const std::vector<Layout> layouts = {
         {"notes named like an import's new data file", {"keep"},
          [](AuthorsFiles* t) {
              t->wholeDemo("keep", "keep", 37);
              t->file("keep/keep.DMD.new", "the author's notes");
              t->file("keep/keep.tmp", "more notes");
-         }},
-        {"a file named like a save's temporary", {"keep"},
-         [](AuthorsFiles* t) {
-             t->wholeDemo("keep", "keep", 38);
-             t->file("keep/keep.DMD.tmp", "the author's file");
          }},
     };
     expectKept(layouts);

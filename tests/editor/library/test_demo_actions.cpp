@@ -350,7 +350,13 @@ TEST_F(Actions, ADeleteThatPartlyFailsSaysWhatIsLeft)
     // The delete stops at the file it cannot remove: what it met before is
     // gone, the rest is named.
     const std::string alert = alertsSince(mark);
-    const std::string head = "Delete Failed\t'Stuck' could not be deleted completely. Still in its folder:";
+    // The alert names the folder where the demo is: its own, or the one it
+    // was moved aside to, which the next start removes.
+    const std::string head =
+        left == demoDir("Stuck")
+            ? "Delete Failed\t'Stuck' could not be deleted. Still in its folder '" + left + "':"
+            : "Delete Failed\t'Stuck' could not be deleted completely. What is left of it is in '" +
+                  left + "', which is removed when Vantorile starts again:";
     EXPECT_EQ(alert.substr(0, head.size()), head);
     std::string named;
     int count = 0;

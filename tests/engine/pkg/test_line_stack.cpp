@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -426,6 +427,84 @@ TEST_F(LineStack, TheRingKeepsEveryRowUntilItsLastReader)
     }
 }
 
+// The one-row coder's rows and file positions handed over to the threads
+// at row `from`; the code, and in *trace what the coder printed.
+int handOverAt(const std::string& in, const std::string& out, int64_t rows, int w, int h, int threads, int block,
+               int64_t from, std::string* trace)
+{
+    FILE* fi = fopen(in.c_str(), "rb");
+    FILE* fo = fopen(out.c_str(), "wb");
+    testing::internal::CaptureStdout();
+    const int rc = compressSearchHandingOver(fi, fo, rows, w, h, threads, block, from);
+    fflush(stdout);
+    *trace = testing::internal::GetCapturedStdout();
+    fclose(fi);
+    fclose(fo);
+    return rc;
+}
+
+// Wherever the one-row coder hands over, the threads carry on with the bytes,
+// traces and progress of one thread: the rows they need from before the
+// hand-over (the first window, and the rows before it that later windows
+// reach) come from the one-row coder. Rows that name the oldest row of their
+// window, and rows copied from anywhere earlier, some of them exactly; in a
+// ring shorter than the stack and in one that holds it whole; with the
+// reader held ahead, so that a row seeded into the wrong slot is overwritten
+// before it is read.
+TEST_F(LineStack, TheThreadsTakeOverWhereTheOneRowCoderStops)
+{
+    struct Case {
+        const char* what;
+        Bytes stack;
+        int w, h;
+    } cases[] = {
+        {"periodic, window 7", periodicStack(24, 7, 600), 24, 7},
+        {"periodic, window 21", periodicStack(24, 21, 600), 24, 21},
+        {"screen-like, window 40", screenLikeStack(37, 500, 91), 37, 40},
+        {"a ring that holds the stack", screenLikeStack(20, 100, 17), 20, 9},
+    };
+    const std::string in = gDir + "/stack", out = gDir + "/compr";
+    for (Case& c : cases) {
+        const size_t rb = (size_t)c.w * 3;
+        const int64_t rows = (int64_t)(c.stack.size() / rb);
+        for (int64_t k : {40, 41, 90})
+            std::copy(c.stack.begin() + (k - 7) * (int64_t)rb, c.stack.begin() + (k - 6) * (int64_t)rb,
+                      c.stack.begin() + k * (int64_t)rb);
+        pkgTestWrite(in, c.stack);
+        gProgressDecaPercent = 0;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), c.w, c.h, 0, 1, 0), LS_OK);
+        const std::string oneTrace = testing::internal::GetCapturedStdout();
+        const int oneProgress = gProgressDecaPercent.load();
+        const Bytes want = pkgTestRead(out);
+        ASSERT_TRUE(want == plainSearch(c.stack, c.w, c.h));
+        ASSERT_NE(oneTrace.find("DUPE SHOULD BE FATAL!"), std::string::npos);
+        const int64_t last = (rows - 1) / 16 * 16;
+        for (int64_t from : {(int64_t)16, (int64_t)32, (int64_t)48, (int64_t)(c.h + 16) / 16 * 16, rows / 32 * 16, last}) {
+            for (int block : {64, 0}) {
+                for (bool ahead : {true, false}) {
+                    SCOPED_TRACE(std::string(c.what) + " from " + std::to_string(from) + " block " +
+                                 std::to_string(block) + (ahead ? " reader ahead" : ""));
+                    gLineStackTestReaderAhead = ahead;
+                    gProgressDecaPercent = 0;
+                    std::string trace;
+                    EXPECT_EQ(handOverAt(in, out, rows, c.w, c.h, 4, block, from, &trace), LS_OK);
+                    gLineStackTestReaderAhead = false;
+                    EXPECT_EQ(gLineStackTestHandOverRow.load(), from);
+                    EXPECT_TRUE(pkgTestRead(out) == want);
+                    EXPECT_EQ(trace, oneTrace);
+                    EXPECT_EQ(gProgressDecaPercent.load(), oneProgress);
+                }
+            }
+        }
+        // A row past the last slice boundary before the end: no hand-over.
+        std::string trace;
+        EXPECT_EQ(handOverAt(in, out, rows, c.w, c.h, 4, 0, last + 16, &trace), LS_OK);
+        EXPECT_EQ(gLineStackTestHandOverRow.load(), -1);
+        EXPECT_TRUE(pkgTestRead(out) == want);
+    }
+}
+
 // Thread count 0 means the cores this thread may run on: narrowed as
 // taskset narrows them, the count follows the set, not the machine.
 TEST_F(LineStack, ThreadCountFollowsTheAffinitySet)
@@ -510,6 +589,34 @@ TEST_F(LineStack, OutOfMemoryIsACodeWithTheFilesClosed)
         }
         EXPECT_GT(failures, 0);
     }
+
+    // The one-row coder handing over to the threads: its buffers and the
+    // threads' fail in turn, and each failure comes back as the exception
+    // the coder on streams turns into LS_ERR_MEMORY, with nothing kept.
+    int handOverFailures = 0;
+    for (int before = 0;; before++) {
+        SCOPED_TRACE("handing over, allocations before the failure " + std::to_string(before));
+        FILE* fi = fopen(in.c_str(), "rb");
+        FILE* fo = fopen(out.c_str(), "wb");
+        gLineStackTestAllocsBeforeFailure = before;
+        bool thrown = false;
+        try {
+            EXPECT_EQ(compressSearchHandingOver(fi, fo, 300, 37, 9, 4, 64, 64), LS_OK);
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        const bool failed = gLineStackTestAllocsBeforeFailure.exchange(-1) == -1;
+        fclose(fi);
+        fclose(fo);
+        EXPECT_EQ(thrown, failed);
+        if (!failed) {
+            EXPECT_EQ(gLineStackTestHandOverRow.load(), 64);
+            EXPECT_TRUE(pkgTestRead(out) == want);
+            break;
+        }
+        handOverFailures++;
+    }
+    EXPECT_EQ(handOverFailures, 4);
 
     // The reader's buffers fail in turn the same way: a code, not an end.
     int failures = 0;

@@ -1,7 +1,7 @@
 // The line stack coder's limits: no more rows than a 3-byte reference can
 // number, refused by every coding entry point and by the reader; and the
-// automatic thread count, which keeps a search too short to pay for threads
-// on the calling thread.
+// automatic thread count, which keeps a search on the calling thread until
+// the work it measures is enough to pay for threads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -165,35 +165,142 @@ Bytes numberedWideRows(int width, int rows)
     return b;
 }
 
-// Threads 0 takes threads only once rows x search window x width reaches
-// 2^27 pixels, the least the search must be able to compare to pay for
-// them; below that the calling thread codes alone. Each factor moves the
-// stack across the line by one. The bytes are those of one thread either way.
-TEST_F(LineStackLimits, AutomaticThreadsOnlyWhereTheSearchCanPayForThem)
+// Threads take over once the search they would take off the calling thread
+// (a row's search less the share one thread keeps) reaches 2^18 bytes
+// compared per row on average, and 2^29 bytes over the rows still to come.
+// Each case sits on one side of a line, one byte or one row from it.
+TEST(LineStackThreadRule, ThreadsPayOnlyForEnoughSearchPerRowAndInAll)
+{
+    const int64_t many = (int64_t)1 << 20;
+    struct Case {
+        const char* what;
+        int64_t R;
+        int threads;
+        int64_t done, work;
+        bool pays;
+    } cases[] = {
+        {"2^18 saved per row", many, 2, 16, 16 * ((int64_t)2 << 18), true},
+        {"2^18 - 1 saved per row", many, 2, 16, 16 * (((int64_t)2 << 18) - 2), false},
+        {"the average rounds down", many, 2, 16, 16 * (((int64_t)2 << 18) - 2) + 15, false},
+        {"a quarter kept by one of 4 threads", many, 4, 32, 32 * ((int64_t)1 << 18) / 3 * 4 + 32 * 4, true},
+        {"2^29 saved over the rows to come", 16 + 256, 2, 16, 16 * ((int64_t)1 << 22), true},
+        {"one row fewer to come", 16 + 255, 2, 16, 16 * ((int64_t)1 << 22), false},
+        // 2304167 x 233 = 2^29 - 1
+        {"2^29 - 1 saved over the rows to come", 16 + 233, 2, 16, 16 * (int64_t)2304167 * 2, false},
+        {"one thread", many, 1, 16, many * many, false},
+        {"no row done", many, 8, 0, many, false},
+        {"no row left", 4096, 8, 4096, many * many, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(searchPaysForThreads(c.R, c.threads, c.done, c.work), c.pays);
+    }
+}
+
+// The work the search measures is the bytes it compares: one per label up
+// to where the label count gave the candidate up, three per pixel up to
+// where the exact count stopped.
+TEST(LineStackThreadRule, TheSearchCountsTheBytesItCompares)
+{
+    const int w = 200;
+    Bytes a((size_t)w * 3, 7), b = a;
+    // A pixel whose label is that of a's pixels: only the exact count tells
+    // the two apart.
+    unsigned char la, lb;
+    pixelLabels(a.data(), 1, &la);
+    Bytes twin{7, 7, 7};
+    for (int v = 1; v < (1 << 24); v++) {
+        twin = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16)};
+        pixelLabels(twin.data(), 1, &lb);
+        if (lb == la) break;
+    }
+    ASSERT_EQ(lb, la);
+    ASSERT_NE(twin, Bytes(3, 7));
+    auto work = [&](const Bytes& x, int limit) {
+        std::vector<unsigned char> lx((size_t)w), ly((size_t)w);
+        pixelLabels(x.data(), w, lx.data());
+        pixelLabels(a.data(), w, ly.data());
+        int64_t n = 0;
+        diffByLabels(x.data(), a.data(), lx.data(), ly.data(), w, limit, &n);
+        return n;
+    };
+    // Other labels in the first pixels: the label count gives up after its
+    // first 64 labels.
+    Bytes early = a;
+    for (int x = 0; x < 3; x++) early[(size_t)x * 3] = 99;
+    EXPECT_EQ(work(early, 2), 64);
+    // Other labels at the end: every label is compared.
+    Bytes late = a;
+    for (int x = w - 3; x < w; x++) late[(size_t)x * 3] = 99;
+    EXPECT_EQ(work(late, 2), w);
+    // Equal labels, one pixel apart: all labels, then all pixels exactly.
+    Bytes hidden = a;
+    std::copy(twin.begin(), twin.end(), hidden.begin() + 3 * (w - 1));
+    EXPECT_EQ(work(hidden, 2), w + 3 * w);
+}
+
+// Thread count 0 keeps the search on the calling thread while its work is
+// too little to pay for threads (a stack of one colour, rows repeating with a
+// short period, rows that differ from the one before in one pixel), and
+// hands the rest of a stack whose search is long over to threads at a slice
+// boundary. The bytes are those of one thread either way.
+TEST_F(LineStackLimits, AutomaticThreadsOnlyOnceTheSearchShowsThatTheyPay)
 {
     const std::string in = dir + "/stack", out = dir + "/compr", one = dir + "/one";
     const bool cores = lineStackThreadsAvailable() > 1;
+    // Rows of 512 pixels, each with its own last two pixels: every label is
+    // compared against every candidate of a window of 2 x 1024 rows, a
+    // million bytes a row once the windows are full, enough for 2 threads to
+    // take over by row 2048 of 4608.
+    auto lastPixelsNumbered = [](int width, int rows) {
+        Bytes row((size_t)width * 3), b;
+        for (size_t i = 0; i < row.size(); i++) row[i] = (unsigned char)(i * 7 + 3);
+        for (int m = 0; m < rows; m++) {
+            row[row.size() - 6] = (unsigned char)m;
+            row[row.size() - 5] = (unsigned char)(m >> 8);
+            row[row.size() - 3] = (unsigned char)(m * 37 + 1);
+            row[row.size() - 2] = (unsigned char)((m >> 8) * 11 + 5);
+            b.insert(b.end(), row.begin(), row.end());
+        }
+        return b;
+    };
+    auto oneColour = [](int width, int rows) { return Bytes((size_t)width * 3 * (size_t)rows, 0x5A); };
+    auto repeating = [&](int width, int rows) {
+        const Bytes some = lastPixelsNumbered(width, 8);
+        Bytes b;
+        for (int m = 0; m < rows; m++)
+            b.insert(b.end(), some.begin() + (m % 8) * width * 3, some.begin() + (m % 8 + 1) * width * 3);
+        return b;
+    };
     struct Case {
-        int width, height, rows, previousRowOnly;
+        const char* what;
+        Bytes stack;
+        int width, height;
         bool threaded;
     } cases[] = {
-        {32, 1024, 2048, 0, true},    // 2048 x 2048 x 32 = 2^27
-        {32, 1024, 2047, 0, false},
-        {32, 1023, 2048, 0, false},   // a window of 2046 rows
-        {31, 1024, 2048, 0, false},
-        {32, 2000, 2047, 0, false},   // the window reaches no further back than the stack
-        {32, 1024, 2048, 1, false},   // the previous-row mode has no search
+        {"one colour", oneColour(1920, 3000), 1920, 1080, false},
+        {"rows repeating every 8 rows", repeating(1920, 3000), 1920, 1080, false},
+        {"rows one pixel from the one before", numberedWideRows(1920, 3000), 1920, 1080, false},
+        {"a long search", lastPixelsNumbered(512, 4608), 512, 1024, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("width " + std::to_string(c.width) + " height " + std::to_string(c.height) + " rows " +
-                     std::to_string(c.rows) + " previousRowOnly " + std::to_string(c.previousRowOnly));
-        ASSERT_TRUE(pkgTestWrite(in, numberedWideRows(c.width, c.rows)));
-        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), one.c_str(), c.width, c.height, c.previousRowOnly, 1, 0),
-                  LS_OK);
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pkgTestWrite(in, c.stack));
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), one.c_str(), c.width, c.height, 0, 1, 0), LS_OK);
+        const std::string oneTrace = testing::internal::GetCapturedStdout();
         const int64_t before = gLineStackTestHelpersStarted.load();
-        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), c.width, c.height, c.previousRowOnly, 0, 0),
-                  LS_OK);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(lineStackCompressFileThreads(in.c_str(), out.c_str(), c.width, c.height, 0, 0, 0), LS_OK);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), oneTrace);
         EXPECT_EQ(gLineStackTestHelpersStarted.load() > before, c.threaded && cores);
+        const int64_t handOver = gLineStackTestHandOverRow.load();
+        if (c.threaded && cores) {
+            EXPECT_GT(handOver, 0);
+            EXPECT_EQ(handOver % 16, 0);
+        } else {
+            EXPECT_EQ(handOver, -1);
+        }
         EXPECT_TRUE(pkgTestRead(out) == pkgTestRead(one));
     }
 }
