@@ -17,11 +17,11 @@
 // | "<demo>.DMD.<id>.tmp" | the demo's folder | saving the data file | removed (the old data file stands) |
 // | "<file>.tmp" | a staging folder, or beside a name another record lists | a whole file written inside what an operation of its own already made (a data file saved into a staging folder, an import's new data file) | taken with what holds it, by that operation's repair |
 // | "<demo>.part" | demos folder | copy, cut, combine, paste, naming a capture | removed with all it holds; a capture's recording put back, or the demo finished when the staging folder was whole |
-// | "<demo>" (new) | demos folder | copy, cut, combine, paste, naming a capture (empty until placed) | removed when empty |
+// | "<demo>" (new) | demos folder | copy, cut, combine, paste (empty until placed); naming a capture (only by placing its staging folder) | removed when empty |
 // | ".tmp_<id>_head" ".tmp_<id>_section" ".tmp_<id>_tail" ".tmp_<id>_join" | demos folder | paste (its temporary demos, each built in place) | removed with all it holds |
 // | ".del_<id>_tmp" | demos folder | delete (the demo moved aside) | removed with all it holds |
 // | "<new>/<old>.DMR .DMW .DMD" | renamed demo's folder | rename (the folder moves first) | renamed after the folder |
-// | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below is whole |
+// | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below stands: then renamed over the .DMR first |
 // | "<demo>.DMD.<id>.new" | the demo's folder | image import (new data file, point of no return) | renamed over the .DMD after the recording over the .DMR |
 // | "<demo>.DMD.<id>.new.tmp" | the demo's folder | image import (the new data file being written) | removed |
 // | "<name>.app" "<name>.exe" "<name>.VTP" | recipient's folder | unwrapper (its outputs: bundle, Windows presenter, package alone) | never removed: an output is only set aside and put back |

@@ -53,7 +53,10 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
         // later offset moves, and the records between are patched too.
         {"both end records rewritten, a range", 2, 6, {30, 30, 40, 40}, ".bmp"},
     };
-    const std::string tmp = folder + "Imp.tmp", dmw = folder + "Imp.DMW", next = folder + "Imp.DMD.new";
+    const std::string demos = dir + "/Demos/", dmw = folder + "Imp.DMW";
+    // The author's own files under the names older builds worked with.
+    const std::string authorsTmp = folder + "Imp.tmp", authorsNext = folder + "Imp.DMD.new";
+    const Bytes notes = {'n', 'o', 't', 'e', 's'};
     const Bytes oldRec = rec.bytes, oldDmd = readBytes(dmd), oldDmw = readBytes(dmw);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,9 +77,9 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
         auto restart = [&] {
             ASSERT_TRUE(writeBytes(dmr, oldRec) && writeBytes(dmd, oldDmd));
             std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            for (const std::string& p : {dmd + ".tmp", next, next + ".tmp"})
-                std::filesystem::remove(p, ec);
+            for (const std::string& p : importLeft(demos, "Imp")) std::filesystem::remove(p, ec);
+            std::filesystem::remove(dmd + ".tmp", ec);
+            ASSERT_TRUE(writeBytes(authorsTmp, notes) && writeBytes(authorsNext, notes));
             alertLogStop();
             alertLogStart();
         };
@@ -88,7 +91,7 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
         EXPECT_EQ(clean.leakedDescriptors, 0);
         const Bytes newRec = readBytes(dmr), newDmd = readBytes(dmd);
         ASSERT_TRUE(newRec != oldRec);
-        EXPECT_FALSE(std::filesystem::exists(tmp));
+        EXPECT_EQ(importLeft(demos, "Imp"), std::vector<std::string>{});
         // Checked in a child: loading the demo here would fill the tables,
         // and every later child would have to copy them.
         IoFaultRun check = ioFaultRunChild(1000000, IO_FAULT_FAIL, [&] {
@@ -107,9 +110,11 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 // The new data file standing under its own name is the point
                 // of no return: the start-up puts it and the new recording in
                 // place.
-                const bool pastReturn = std::filesystem::exists(next);
+                const bool pastReturn = !importMade(demos, "Imp", MADE_DATA).empty();
                 const bool leftAsItWas = holds(dmr, oldRec) && holds(dmd, oldDmd);
-                const bool tmpLeft = std::filesystem::exists(tmp);
+                const bool tmpLeft = !importMade(demos, "Imp", MADE_RECORDING).empty() ||
+                                     !importMade(demos, "Imp", MADE_DATA_TEMP).empty();
+                const bool recordLeft = !importMade(demos, "Imp", MADE_RECORD).empty();
                 // An import that returns has done all of its work itself.
                 const bool imported =
                     holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
@@ -117,10 +122,10 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                 libRemoveLeftovers();
                 const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
                 const bool dmdOld = holds(dmd, oldDmd), dmdNew = holds(dmd, newDmd);
-                bool strays = false;
-                for (const std::string& p : {tmp, next, next + ".tmp", dmd + ".tmp"})
-                    strays = strays || std::filesystem::exists(p);
+                const bool strays = !importLeft(demos, "Imp").empty() || std::filesystem::exists(dmd + ".tmp");
                 EXPECT_TRUE(holds(dmw, oldDmw) && holds(imageFile, imageBytes)) << at;
+                EXPECT_TRUE(holds(authorsTmp, notes) && holds(authorsNext, notes))
+                    << at << ": the author's files are never the import's";
                 EXPECT_FALSE(strays) << at << ": the start-up leaves no working file";
                 const bool before = recOld && dmdOld;
                 const bool after = recNew && dmdNew;
@@ -150,7 +155,8 @@ TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
                     // start-up finishes the import.
                     EXPECT_TRUE(pastReturn ? after : leftAsItWas && before) << at;
                     if (k == IO_FAULT_FAIL && !pastReturn) {
-                        EXPECT_FALSE(tmpLeft) << at << ": the failed import removes its own recording";
+                        EXPECT_FALSE(tmpLeft || recordLeft)
+                            << at << ": the failed import removes what it made, its record last";
                     }
                 }
             }
