@@ -31,16 +31,6 @@ bool pathsOf(const OwnRecord* r, PairPaths* p)
            ownRecordPath(r, OWN_NAME_PAIR_OLD, OWN_PAIR_PARTNER, p->partnerOld, kPathBytes);
 }
 
-bool exists(const char* path)
-{
-    struct stat st;
-#ifdef _WIN32
-    return stat(path, &st) == 0;
-#else
-    return lstat(path, &st) == 0;
-#endif
-}
-
 // Only a file is replaced: a folder of the name is the author's.
 bool fileOrNothing(const char* path)
 {
@@ -54,21 +44,21 @@ bool fileOrNothing(const char* path)
 
 bool gone(const char* path)
 {
-    return unlink(path) == 0 || !exists(path);
+    return unlink(path) == 0 || !ownEntryExists(path);
 }
 
 // Over whatever stands at to (Windows' rename never replaces).
 bool moveOver(const char* from, const char* to)
 {
 #ifdef _WIN32
-    if (exists(to) && unlink(to) != 0) return false;
+    if (ownEntryExists(to) && unlink(to) != 0) return false;
 #endif
     return rename(from, to) == 0;
 }
 
 bool moveIfThere(const char* from, const char* to)
 {
-    return !exists(from) || moveOver(from, to);
+    return !ownEntryExists(from) || moveOver(from, to);
 }
 
 }  // namespace
@@ -89,7 +79,7 @@ int ownPairRecover(OwnRecord* r)
 {
     static PairPaths p;
     if (!pathsOf(r, &p)) return -1;
-    const bool gateNew = exists(p.gateNew), partnerNew = exists(p.partnerNew);
+    const bool gateNew = ownEntryExists(p.gateNew), partnerNew = ownEntryExists(p.partnerNew);
     if (gateNew && !partnerNew) {
         // The partner is in place, so both new files were whole: the gate
         // follows it.
@@ -136,7 +126,9 @@ int ownPairAbandon(OwnRecord* r)
     if (!pathsOf(r, &p)) return OWN_PAIR_LEFT;
     // Undone only where no new file is in place: a partner already placed
     // is taken back first, so that recovering does not finish the pair.
-    if (exists(p.gateNew) && !exists(p.partnerNew) && !moveOver(p.partner, p.partnerNew)) return OWN_PAIR_LEFT;
+    if (ownEntryExists(p.gateNew) && !ownEntryExists(p.partnerNew) &&
+        !moveOver(p.partner, p.partnerNew))
+        return OWN_PAIR_LEFT;
     return ownPairRecover(r) == 1 ? OWN_PAIR_OLD : OWN_PAIR_LEFT;
 }
 

@@ -35,6 +35,9 @@ bool ownRecordPath(const OwnRecord* record, OwnName name, int key, char* out, si
 // The full path of the record's own file.
 bool ownRecordFile(const OwnRecord* record, char* out, size_t size);
 
+// Something (a file, a folder, a link itself) stands at path.
+bool ownEntryExists(const char* path);
+
 // Reads the entry of folder named entry: 1 and record filled when it is a
 // whole record of this program, 0 when it is anything else.
 int ownRecordRead(const char* folder, const char* entry, OwnRecord* record);

@@ -31,21 +31,11 @@ const UnwrapOutputKind* unwrapOutputKind(OwnOp op)
     return nullptr;
 }
 
-bool unwrapEntryExists(const char* path)
-{
-    struct stat st;
-#ifdef _WIN32
-    return stat(path, &st) == 0;
-#else
-    return lstat(path, &st) == 0;
-#endif
-}
-
 bool unwrapRemoveEntry(const char* path, bool folder)
 {
-    if (!unwrapEntryExists(path)) return true;
+    if (!ownEntryExists(path)) return true;
     if (folder) return pal_DeleteDirectory(path, 2) == 1;
-    return remove(path) == 0 || !unwrapEntryExists(path);
+    return remove(path) == 0 || !ownEntryExists(path);
 }
 
 int unwrapRecover(OwnRecord* record)
@@ -61,8 +51,8 @@ int unwrapRecover(OwnRecord* record)
     // An output stands beside an earlier one set aside only once the new one
     // was placed, and it is whole then: the earlier one goes. Without an
     // output the run ended before placing it, and the earlier one returns.
-    if (unwrapEntryExists(aside)) {
-        if (unwrapEntryExists(output)) {
+    if (ownEntryExists(aside)) {
+        if (ownEntryExists(output)) {
             if (!unwrapRemoveEntry(aside, kind->folder)) return -1;
         } else if (pal_RenameNoReplace(aside, output) != 1) {
             return -1;
