@@ -10,6 +10,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/library/library_files.h"
+#include "editor/package/tolvex.h"
 #include "editor/screens.h"
 #include "editor/working_folder_lock.h"
 #include "engine/demo_model.h"
@@ -67,8 +68,12 @@ int editorStartUp() {
     // left over may be the work of another editor running on it.
     const int lock = editorLockWorkingFolder(gPathToFiles);
     if (lock == 0) failFolderInUse();
-    if (lock < 0) warnFolderNotLocked();
-    else libRemoveLeftovers();
+    if (lock < 0) {
+        warnFolderNotLocked();
+    } else {
+        libRemoveLeftovers();
+        tolvexFinishPairs();
+    }
     gEditorClickPt[8] = 0;
     snprintf(gProdName, sizeof gProdName, "Vantorile (v%d)", kVersion);
     int first = checkPendingAbstraction() == 1 ? 30 : 10;

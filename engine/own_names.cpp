@@ -30,6 +30,8 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
     {OWN_NAME_VTP_TEMP, true, false, ".VTP.", true, ".tmp"},
     {OWN_NAME_VTP_ASIDE, true, false, ".VTP.", true, ".old"},
     {OWN_NAME_WRITE_TEMP, true, false, ".tmp", false, ""},
+    {OWN_NAME_PAIR_NEW, true, false, ".new", false, ""},
+    {OWN_NAME_PAIR_OLD, true, false, ".old", false, ""},
 };
 
 // Keys by operation: save, import: {demo}; copy, cut: {new demo, source};
@@ -37,6 +39,7 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
 // rename: {old, new}; delete: {demo}; naming a capture: {demo};
 // unwrap, unwrap-exe, unwrap-vtp: {package name}. An unwrap never lists
 // its output among the names it makes: that one may stand already.
+// pair: {gate file, partner file}.
 const OwnOpRow kOps[] = {
     {OWN_OP_SAVE, "save", 1, 1, {{OWN_NAME_SAVE_TEMP, 0}}},
     {OWN_OP_COPY, "copy", 2, 2, {{OWN_NAME_STAGING, 0}, {OWN_NAME_DEMO, 0}}},
@@ -57,6 +60,8 @@ const OwnOpRow kOps[] = {
     {OWN_OP_UNWRAP, "unwrap", 1, 2, {{OWN_NAME_APP_TEMP, 0}, {OWN_NAME_APP_ASIDE, 0}}},
     {OWN_OP_UNWRAP_EXE, "unwrap-exe", 1, 2, {{OWN_NAME_EXE_TEMP, 0}, {OWN_NAME_EXE_ASIDE, 0}}},
     {OWN_OP_UNWRAP_VTP, "unwrap-vtp", 1, 2, {{OWN_NAME_VTP_TEMP, 0}, {OWN_NAME_VTP_ASIDE, 0}}},
+    {OWN_OP_PAIR, "pair", 2, 4,
+     {{OWN_NAME_PAIR_NEW, 0}, {OWN_NAME_PAIR_NEW, 1}, {OWN_NAME_PAIR_OLD, 0}, {OWN_NAME_PAIR_OLD, 1}}},
 };
 
 }  // namespace

@@ -17,16 +17,22 @@
 // | "<demo>.DMD.<id>.tmp" | the demo's folder | saving the data file | removed (the old data file stands) |
 // | "<file>.tmp" | a staging folder, or beside a name another record lists | a whole file written inside what an operation of its own already made (a data file saved into a staging folder, an import's new data file) | taken with what holds it, by that operation's repair |
 // | "<demo>.part" | demos folder | copy, cut, combine, paste, naming a capture | removed with all it holds; a capture's recording put back, or the demo finished when the staging folder was whole |
-// | "<demo>" (new) | demos folder | copy, cut, combine, paste, naming a capture (empty until placed) | removed when empty |
+// | "<demo>" (new) | demos folder | copy, cut, combine, paste (empty until placed); naming a capture (only by placing its staging folder) | removed when empty |
 // | ".tmp_<id>_head" ".tmp_<id>_section" ".tmp_<id>_tail" ".tmp_<id>_join" | demos folder | paste (its temporary demos, each built in place) | removed with all it holds |
 // | ".del_<id>_tmp" | demos folder | delete (the demo moved aside) | removed with all it holds |
 // | "<new>/<old>.DMR .DMW .DMD" | renamed demo's folder | rename (the folder moves first) | renamed after the folder |
-// | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below is whole |
+// | "<demo>.DMR.<id>.tmp" | the demo's folder | image import (new recording) | removed, unless the data file below stands: then renamed over the .DMR first |
 // | "<demo>.DMD.<id>.new" | the demo's folder | image import (new data file, point of no return) | renamed over the .DMD after the recording over the .DMR |
 // | "<demo>.DMD.<id>.new.tmp" | the demo's folder | image import (the new data file being written) | removed |
 // | "<name>.app" "<name>.exe" "<name>.VTP" | recipient's folder | unwrapper (its outputs: bundle, Windows presenter, package alone) | never removed: an output is only set aside and put back |
 // | "<name>.app.<id>.tmp" "<name>.exe.<id>.tmp" "<name>.VTP.<id>.tmp" | recipient's folder | unwrapper (the output being built) | removed by the unwrapper's next run for that name |
 // | "<name>.app.<id>.old" "<name>.exe.<id>.old" "<name>.VTP.<id>.old" | recipient's folder | unwrapper (an earlier output set aside) | the unwrapper's next run for that name removes it when the output stands, else puts it back |
+// | "<file>.new" | working folder, a demo's folder | replacing a pair of files (the pending capture pair, the Tolvex script and stack) | removed, or put in place when its partner already was |
+// | "<file>.old" | working folder, a demo's folder | replacing a pair of files (the earlier file set aside) | put back when the new pair is not whole, else removed |
+//
+// A pair's record lies in the folder of the pair, not in the demos folder:
+// the pending capture pair is set right by the next start before it is
+// read, the Tolvex pair by the next start and by its next export.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +52,7 @@ enum OwnOp {
     OWN_OP_UNWRAP,        // the presenter bundle
     OWN_OP_UNWRAP_EXE,    // the Windows presenter
     OWN_OP_UNWRAP_VTP,    // the package alone
+    OWN_OP_PAIR,          // a pair of files replaced as one
     OWN_OP_COUNT
 };
 
@@ -76,6 +83,8 @@ enum OwnName {
     OWN_NAME_VTP_TEMP,        // "<name>.VTP.<id>.tmp"
     OWN_NAME_VTP_ASIDE,       // "<name>.VTP.<id>.old"
     OWN_NAME_WRITE_TEMP,      // "<file>.tmp", the key being the file's own name
+    OWN_NAME_PAIR_NEW,        // "<file>.new"
+    OWN_NAME_PAIR_OLD,        // "<file>.old"
     OWN_NAME_COUNT
 };
 

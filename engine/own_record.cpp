@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +19,6 @@ namespace {
 const char kFirstLine[] = "Vantorile operation record 1\n";
 
 unsigned long sCounter = 0;
-
-bool exists(const char* path)
-{
-    struct stat st;
-#ifdef _WIN32
-    return stat(path, &st) == 0;
-#else
-    return lstat(path, &st) == 0;
-#endif
-}
 
 // A key becomes one entry of a folder: never a path, never a line break.
 bool keyFits(const char* key)
@@ -146,7 +137,7 @@ int ownRecordBegin(OwnRecord* r, const char* folder, OwnOp op, const char* const
         for (int m = 0; m < row->madeCount; m++) {
             char path[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
             if (!ownRecordPath(r, row->made[m].name, row->made[m].key, path, sizeof path)) return -1;
-            if (!exists(path)) continue;
+            if (!ownEntryExists(path)) continue;
             if (!ownNameRow(row->made[m].name).withId) return 0;
             idTaken = true;
         }
@@ -165,11 +156,27 @@ int ownRecordEnd(OwnRecord* r)
 {
     char file[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
     if (!ownRecordFile(r, file, sizeof file)) return -1;
-    if (unlink(file) != 0 && exists(file)) return -1;
+    if (unlink(file) != 0 && ownEntryExists(file)) return -1;
     // Not synced: a record that comes back after a power cut names an
     // operation that is whole, and the start-up finds nothing to do for it.
     r->op = OWN_OP_NONE;
     return 1;
+}
+
+bool ownEntryExists(const char* path)
+{
+    return ownEntryState(path) != 0;
+}
+
+int ownEntryState(const char* path)
+{
+    struct stat st;
+#ifdef _WIN32
+    if (stat(path, &st) == 0) return 1;
+#else
+    if (lstat(path, &st) == 0) return 1;
+#endif
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
 int ownRecordRead(const char* folder, const char* entry, OwnRecord* r)

@@ -35,6 +35,13 @@ bool ownRecordPath(const OwnRecord* record, OwnName name, int key, char* out, si
 // The full path of the record's own file.
 bool ownRecordFile(const OwnRecord* record, char* out, size_t size);
 
+// Something (a file, a folder, a link itself) stands at path, or a look at
+// it failed: a path that cannot be looked at is never taken for one that is
+// gone or free.
+bool ownEntryExists(const char* path);
+// 1 something stands at path, 0 nothing does, -1 it cannot be told.
+int ownEntryState(const char* path);
+
 // Reads the entry of folder named entry: 1 and record filled when it is a
 // whole record of this program, 0 when it is anything else.
 int ownRecordRead(const char* folder, const char* entry, OwnRecord* record);

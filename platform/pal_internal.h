@@ -114,6 +114,7 @@ extern int gpal_WinMode;                     // mode of the open window
 extern int gpal_TestMode;                    // 1 while a test drives a windowless screen
 extern int gpal_TestModifierHeld;            // test stand-in for Control/Command at a press
 extern std::atomic<int> gpal_TestThreadStartFailures;  // pal_BeginThread calls still to refuse
+extern std::atomic<long> gpal_TestSyncs;  // pal_SyncStream and pal_SyncPath calls that synced
 bool pal_TestThreadStartRefused();           // takes one of them: true when this start must fail
 
 // Called by the binding's new thread before it runs its function: waits while

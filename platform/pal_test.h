@@ -45,6 +45,10 @@ int pal_TestFireDueTimers();
 // the system has no thread left to give.
 void pal_TestFailThreadStarts(int count);
 
+// The syncs done so far (pal_SyncStream, pal_SyncPath and what calls them),
+// for the tests that check a commit goes to the disk.
+long pal_TestSyncCount();
+
 // Holds worker threads at their start: with hold 1, every pal_BeginThread
 // from then on starts a thread that waits before it runs its function; hold
 // 0 lets the waiting ones and all later ones run. A test can so look at a

@@ -11,6 +11,7 @@
 static PalEvent sRecord = {1, 0, 0, 0};
 
 std::atomic<int> gpal_TestThreadStartFailures{0};
+long pal_TestSyncCount() { return gpal_TestSyncs.load(); }
 
 void pal_TestFailThreadStarts(int count) { gpal_TestThreadStartFailures = count > 0 ? count : 0; }
 

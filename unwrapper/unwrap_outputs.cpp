@@ -89,7 +89,7 @@ void syncWritten(const char* path)
 void putInPlace(Output* out)
 {
     syncWritten(out->temp);
-    if (unwrapEntryExists(out->path) && pal_RenameNoReplace(out->path, out->aside) != 1)
+    if (ownEntryExists(out->path) && pal_RenameNoReplace(out->path, out->aside) != 1)
         outputFail("Unwrap Error 026");
     if (pal_RenameNoReplace(out->temp, out->path) != 1) outputFail("Unwrap Error 026");
     if (pal_SyncParentFolder(out->path) != 1) outputFail("Unwrap Error 026");

@@ -3,7 +3,6 @@
 // nothing else beside the program is touched, whatever its name.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -32,34 +31,12 @@ const UnwrapOutputKind* unwrapOutputKind(OwnOp op)
     return nullptr;
 }
 
-namespace {
-
-// 1 something is at path, 0 nothing is, -1 it cannot be told: a look that
-// fails is never taken for an entry that is gone.
-int entryState(const char* path)
-{
-    struct stat st;
-#ifdef _WIN32
-    if (stat(path, &st) == 0) return 1;
-#else
-    if (lstat(path, &st) == 0) return 1;
-#endif
-    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-}
-
-}  // namespace
-
-bool unwrapEntryExists(const char* path)
-{
-    return entryState(path) != 0;
-}
-
 bool unwrapRemoveEntry(const char* path, bool folder)
 {
-    const int there = entryState(path);
+    const int there = ownEntryState(path);
     if (there <= 0) return there == 0;
     if (folder) return pal_DeleteDirectory(path, 2) == 1;
-    return remove(path) == 0 || entryState(path) == 0;
+    return remove(path) == 0 || ownEntryState(path) == 0;
 }
 
 int unwrapRecover(OwnRecord* record)
@@ -75,8 +52,9 @@ int unwrapRecover(OwnRecord* record)
     // An output stands beside an earlier one set aside only once the new one
     // was placed, and it is whole then: the earlier one goes. Without an
     // output the run ended before placing it, and the earlier one returns.
-    const int asideThere = entryState(aside);
-    const int outputThere = asideThere == 1 ? entryState(output) : 0;
+    // A look that fails leaves both for the next run.
+    const int asideThere = ownEntryState(aside);
+    const int outputThere = asideThere == 1 ? ownEntryState(output) : 0;
     if (asideThere < 0 || outputThere < 0) return -1;
     if (asideThere == 1) {
         if (outputThere == 1) {

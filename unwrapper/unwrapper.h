@@ -48,7 +48,6 @@ struct UnwrapOutputKind {
 };
 // The kind a record's operation makes, null for another program's record.
 const UnwrapOutputKind* unwrapOutputKind(OwnOp op);
-bool unwrapEntryExists(const char* path);
 // Removes a file, or a folder with all it holds; true once nothing is left.
 bool unwrapRemoveEntry(const char* path, bool folder);
 // Finishes or undoes the run a whole record names, by the names it lists

@@ -1,27 +1,30 @@
 // The pending re-abstraction pair: at start-up vtra.DMR and vtra.DMW in the
-// working folder are copied over the TempCapture pair (each copy made whole
-// under a temporary name first), so that the same capture is abstracted
-// again. The vtra files themselves are never changed.
+// working folder are copied over the TempCapture pair, which is replaced as
+// one pair (engine/own_pair.h): the abstraction finds the earlier capture or
+// the copy, never a recording of one beside the window file of the other.
+// The vtra files themselves are never changed.
 #include <cstdio>
 
 #include "editor/capture/abstract.h"
 #include "editor/editor_globals.h"
+#include "engine/own_pair.h"
 #include "engine/recording.h"
 
 namespace {
 
 const int kPendingPathBytes = 299;
 const size_t kCopyChunk = 29996;
+const char kRecordingName[] = "TempCapture.DMR";
+const char kWindowsName[] = "TempCapture.DMW";
 
-// The copy is made under a temporary name and checked to hold every byte
-// of the source (a read cut short looks like the end of the file) before it
-// takes the destination's name: a TempCapture file is the whole capture, or
-// the one it was before.
+// The copy is made where nothing stands and checked to hold every byte of
+// the source (a read cut short looks like the end of the file); it is on
+// the disk before the pair takes it.
 int copyFile(const char* from, const char* part) {
     FILE* in = fopen(from, "rb");
     if (in == nullptr) return -1;
     const int64_t size = recFileSize(in);
-    FILE* out = size >= 0 ? fopen(part, "wb") : nullptr;
+    FILE* out = size >= 0 ? fopen(part, "wbx") : nullptr;
     if (out == nullptr) {
         fclose(in);
         return -1;
@@ -36,18 +39,9 @@ int copyFile(const char* from, const char* part) {
     }
     if (ferror(in) || copied != size) ok = false;
     fclose(in);
-    ok = fflush(out) == 0 && ferror(out) == 0 && ok;
+    ok = pal_SyncStream(out) == 1 && ferror(out) == 0 && ok;
     if (fclose(out) != 0) ok = false;
-    if (!ok) {
-        remove(part);
-        return -1;
-    }
-    return 0;
-}
-
-bool partPath(char* out, size_t size, const char* path) {
-    int n = snprintf(out, size, "%s.tmp", path);
-    return n > 0 && (size_t)n < size;
+    return ok ? 0 : -1;
 }
 
 bool canRead(const char* path) {
@@ -55,6 +49,13 @@ bool canRead(const char* path) {
     if (f == nullptr) return false;
     fclose(f);
     return true;
+}
+
+// Once: the abstraction is not offered, and the next start tries again.
+void sayLeft() {
+    pal_Alert(0, "Capture Not Restored",
+              "The capture waiting for abstraction could not be set back in place; Vantorile sets "
+              "it right when it starts again.");
 }
 
 }  // namespace
@@ -69,6 +70,12 @@ int abstractTempCapturePath(char* out, int size, const char* ext) {
 }
 
 int checkPendingAbstraction() {
+    // A replacing that an end of the editor cut short is finished or undone
+    // first, whether or not a pair is pending now.
+    if (ownPairFinishAll(gPathToFiles) > 0) {
+        sayLeft();
+        return -1;
+    }
     char vtraWin[kPendingPathBytes], vtraRec[kPendingPathBytes];
     int a = snprintf(vtraWin, sizeof vtraWin, "%s%s%s", gPathToFiles, "vtra", ".DMW");
     int b = snprintf(vtraRec, sizeof vtraRec, "%s%s%s", gPathToFiles, "vtra", ".DMR");
@@ -80,16 +87,20 @@ int checkPendingAbstraction() {
     if (abstractTempCapturePath(tempRec, sizeof tempRec, ".DMR") != 0 ||
         abstractTempCapturePath(tempWin, sizeof tempWin, ".DMW") != 0)
         return -1;
-    // Both copies are made whole before either replaces the capture that
-    // waits for abstraction; a pair that cannot be put in place leaves it.
-    char partRec[PAL_PATH_MAX + 8], partWin[PAL_PATH_MAX + 8];
-    if (!partPath(partRec, sizeof partRec, tempRec) || !partPath(partWin, sizeof partWin, tempWin)) return -1;
-    if (copyFile(vtraRec, partRec) != 0) return -1;
-    if (copyFile(vtraWin, partWin) != 0 || rename(partRec, tempRec) != 0 || rename(partWin, tempWin) != 0) {
-        remove(partRec);
-        remove(partWin);
-        return -1;
-    }
+    // The recording is what the abstraction opens first: the gate of the
+    // pair, its copy made last.
+    OwnRecord record;
+    if (ownPairBegin(&record, gPathToFiles, kRecordingName, kWindowsName) != 1) return -1;
+    char newRec[OWN_FOLDER_BYTES * 2], newWin[OWN_FOLDER_BYTES * 2];
+    int placed = OWN_PAIR_OLD;
+    if (ownPairNewPath(&record, OWN_PAIR_GATE, newRec, sizeof newRec) &&
+        ownPairNewPath(&record, OWN_PAIR_PARTNER, newWin, sizeof newWin) && copyFile(vtraWin, newWin) == 0 &&
+        copyFile(vtraRec, newRec) == 0)
+        placed = ownPairCommit(&record);
+    else
+        placed = ownPairAbandon(&record);
+    if (placed == OWN_PAIR_LEFT) sayLeft();
+    if (placed != OWN_PAIR_NEW) return -1;
 
     snprintf(gCurrRecName, sizeof gCurrRecName, "%s", tempRec);
     snprintf(gCurrWinName, sizeof gCurrWinName, "%s", tempWin);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "editor/capture/capture.h"
+#include "editor/capture/capture_write.h"
 #include "editor/home/home_draw.h"
 
 namespace {
@@ -95,12 +96,13 @@ void waitForWorkersToEnd() {
 // The grabber closes the recording at the end of its pass and the
 // abstraction reads and moves it: the screen is left only once the workers
 // have ended, however long a pass takes on a busy machine; until then a
-// tick of timer 3 looks again.
+// tick of timer 3 looks again. The capture's files go to the disk here, once.
 int leaveForAbstraction(PalEvent* event) {
     if (gCaptureThreadsRunning.load() > 0) {
         pal_SetTimer(3, kStartTick, 0);
         return 1;
     }
+    captureSyncRecording();
     event->code = 30;
     return PAL_LEAVE;
 }

@@ -3,7 +3,8 @@
 // whole beforehand: a failed write (a full disk) is noticed at that entry,
 // cut off again through the descriptor still open, and nothing of it is left
 // in a buffer for the close to write after the cut. The recording the author
-// keeps is always whole records, as every reader expects.
+// keeps is always whole records, as every reader expects. The files go to
+// the disk once, when the capture ends, not record by record.
 #include "editor/capture/capture_write.h"
 
 #include <sys/types.h>
@@ -84,6 +85,15 @@ void captureCloseRecording(CaptureRecFile* rec) {
     // Every record went to the file whole as it was written: nothing waits
     // for the close, whose failure still says that the disk failed.
     if (fclose(f) != 0) captureFatal("Exiting...", "Unexpected RecErr009_L");
+}
+
+void captureSyncRecording() {
+    // A capture of one picture and no settled window has no window file,
+    // and one whose run never started no recording: the abstraction says so.
+    const bool ok = (access(gCurrRecName, F_OK) != 0 || pal_SyncPath(gCurrRecName) == 1) &&
+                    (access(gCurrWinName, F_OK) != 0 || pal_SyncPath(gCurrWinName) == 1) &&
+                    pal_SyncParentFolder(gCurrRecName) == 1;
+    if (!ok) captureFatal("Exiting...", "Unexpected RecErr009_L");
 }
 
 void captureAppendWinLine(const PalBounds* bounds, const char* openCode) {

@@ -27,6 +27,11 @@ void captureAppendRecord(CaptureRecFile* rec, const CaptureRecord* header,
 // Closes the recording at the end of a run (an alert and the end on failure).
 void captureCloseRecording(CaptureRecFile* rec);
 
+// At the end of a capture: the recording, the window file and their folder
+// synced to the disk, before anything renames or reads them (an alert and
+// the end on failure).
+void captureSyncRecording();
+
 // Appends "%d,%d,%d,%d\r\n" to gCurrWinName. openCode is the alert text when
 // the file does not open; a line that cannot be written whole is cut off
 // again and the capture ends with an alert.

@@ -9,24 +9,20 @@
 // Shown while populateDemoFiles runs; hands over to the demo start screen.
 int popDemoFilesHandler(PalEvent* event, char* name);
 
-// Worker body: makes Demos/<gCurrDemoName>/, saves the demo data file and
-// moves the TempCapture pair into it. Progress in gProgressDecaPercent. The
-// demo is built in its staging folder (marked as a capture's) and moved
-// into place in one step.
+// Worker body: writes the record of the naming, makes the staging folder
+// Demos/<gCurrDemoName>.part, saves the demo data file in it, moves the
+// TempCapture recording into it (writing a window file of the crop when the
+// capture has none) and moves the folder into place in one step. Progress
+// in gProgressDecaPercent. A failure ends the program after its alert; the
+// next start-up finishes or undoes what the record names
+// (recoverNameCapture).
 void populateDemoFiles();
 
-// What the start-up clean-up does with a capture's staging folder left by
-// an interrupted populateDemoFiles.
-enum {
-    NAME_STAGING_PLACED = 1,     // finished: the demo is in place
-    NAME_STAGING_REMOVABLE = 2,  // the recording is back where capture left it
-    NAME_STAGING_KEEP = 3,       // neither could be done: left for the next start
-};
-// Once the data file is in the staging folder (at stagingPath, "<demo>.part")
-// the demo is finished: the recording files still beside the program moved
-// in and the folder placed. Before that, any recording file moved in goes
-// back to where capture left it.
-int nameFinishStaging(const char* stagingPath);
+// Moves the file from to to, where nothing stands at to: one rename, or,
+// when the two lie on different file systems, a copy made whole and synced
+// before from is removed. 1 moved, -1 failed (from is then still whole,
+// and to at most a part of it).
+int nameMoveFile(const char* from, const char* to);
 
 // The name typed into the naming field as the demo will be called: blanks
 // before and after it removed, at most size - 1 bytes kept.

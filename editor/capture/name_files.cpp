@@ -1,154 +1,120 @@
-// Creating the new demo's files: the demo's folder, its data file from the
-// abstracted tables, and the TempCapture recording and window rectangles
-// moved into it; then the demo start screen takes over.
+// Creating the new demo's files: the naming's record first, then the demo
+// built in its staging folder (its data file from the abstracted tables, the
+// TempCapture recording and window rectangles moved in) and moved into place
+// in one step; then the demo start screen takes over.
+#include <errno.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "editor/capture/abstract.h"
 #include "editor/capture/name_demo.h"
 #include "editor/demo_file.h"
 #include "editor/home/home_draw.h"
-#include "editor/library/library_files.h"
+#include "editor/library/lib_paths.h"
 #include "editor/screens.h"
 #include "engine/demo_model.h"
-#include "engine/demo_name.h"
+#include "engine/own_record.h"
 #include "engine/pkg/row_pool.h"
 #include "engine/recording.h"
 #include "platform/pal.h"
 
 namespace {
 
-[[noreturn]] void fatalFolder(int value, const char* folder)
+enum { kPath = OWN_FOLDER_BYTES * 2 };
+
+[[noreturn]] void fatal(const char* header, const char* text)
 {
-    char text[DEMO_PATH_BYTES + 64];
-    snprintf(text, sizeof text, "Unexpected DPDF-002 %d on '%s'", value, folder);
     fflush(stdout);
-    pal_Alert(1, "Fatal Error", text);
+    pal_Alert(1, header, text);
     exit(0);
 }
 
-// The recording file ext of the capture into the staging folder. A rename
-// that fails (another file system under the demo folder, say) would leave a
-// demo without its recording: the file is copied instead, whose own failure
-// ends the program with its alert; until the copy is whole the capture's
-// file stays where it was.
-void moveInto(const char* folder, const char* ext)
+[[noreturn]] void fatalFolder(int value, const char* folder)
 {
-    char from[DEMO_PATH_BYTES], to[DEMO_PATH_BYTES];
-    if (abstractTempCapturePath(from, sizeof from, ext) != 0 ||
-        !libStagingFile(to, gCurrDemoName, ext))
-        fatalFolder(-1, folder);
-    if (rename(from, to) == 0) return;
-    libCopyChecked(from, to, 0, nullptr, "Unexpected Err PCOAF04");
-    // The capture's file must not stay beside the program as well: the
-    // start-up after the alert moves it over the copy and finishes.
-    if (remove(from) != 0) fatalFolder(-1, folder);
+    char text[kPath + 64];
+    snprintf(text, sizeof text, "Unexpected DPDF-002 %d on '%s'", value, folder);
+    fatal("Fatal Error", text);
 }
 
-// Each of the demo's recording files (window rectangles, frames) in the
-// staging folder, and where capture keeps it.
-bool recordingPaths(const char* name, char staged[2][DEMO_PATH_BYTES],
-                    char captured[2][DEMO_PATH_BYTES])
+bool stagedFile(const OwnRecord* r, const char* ext, char* out)
 {
-    const char* const exts[2] = {".DMW", ".DMR"};
-    for (int k = 0; k < 2; k++)
-        if (!libStagingFile(staged[k], name, exts[k]) ||
-            abstractTempCapturePath(captured[k], DEMO_PATH_BYTES, exts[k]) != 0)
-            return false;
-    return true;
+    char staging[kPath];
+    if (!ownRecordPath(r, OWN_NAME_STAGING, 0, staging, sizeof staging)) return false;
+    const int n = snprintf(out, kPath, "%s/%s%s", staging, r->keys[0], ext);
+    return n > 0 && n < kPath;
+}
+
+// A capture during which no front window qualified has no window file; the
+// abstraction then took the whole screen, or the crop the author chose, and
+// the demo's window file says so: one line of that crop.
+void writeWindowFileOfCrop(const char* path)
+{
+    const PalBounds crop = {gCropSize[0], gCropSize[1], gCropSize[0] + gCropSize[2],
+                            gCropSize[1] + gCropSize[3]};
+    char line[128];
+    const int n = recFormatWinLine(line, sizeof line, &crop);
+    if (n < 0 || pal_CreateFileWhole(path, line, (size_t)n) != 1) fatal("Exiting...", "Unexpected Err PCOAF04");
 }
 
 }  // namespace
 
 void populateDemoFiles()
 {
-    char folder[DEMO_PATH_BYTES], staging[DEMO_PATH_BYTES], mark[DEMO_PATH_BYTES];
+    char folder[kPath], staging[kPath], dataFile[kPath], staged[2][kPath], captured[2][kPath];
     int n = snprintf(folder, sizeof folder, "%s%s", gDemoFilePath, gCurrDemoName);
     if (n < 0 || n >= (int)sizeof folder) fatalFolder(-1, folder);
     if (libPathExists(folder)) fatalFolder(0, folder);
-    // The demo is built beside its place and moved there in one step: an end
-    // of the editor part way leaves a marked staging folder that the next
-    // start-up finishes once the data file is in it, and otherwise takes away
-    // with the recording put back. Something already at the staging path may
-    // be the author's: never removed, the program ends instead.
-    if (!libStagingFolder(staging, gCurrDemoName) || libMakeStaging(gCurrDemoName) != 1)
+    // The record first: an end of the editor from here on leaves it, and the
+    // next start-up finishes the demo once its staging folder is whole, or
+    // otherwise puts the recording back where capture left it. Something
+    // already at the staging name is the author's and the naming does not
+    // begin.
+    OwnRecord record;
+    const char* keys[1] = {gCurrDemoName};
+    const int begun = ownRecordBegin(&record, gDemoFilePath, OWN_OP_NAME_CAPTURE, keys);
+    if (begun != 1) fatalFolder(begun == 0 ? 0 : -1, folder);
+    const char* const exts[2] = {".DMR", ".DMW"};
+    if (!ownRecordPath(&record, OWN_NAME_STAGING, 0, staging, sizeof staging) ||
+        !stagedFile(&record, ".DMD", dataFile) || !stagedFile(&record, exts[0], staged[0]) ||
+        !stagedFile(&record, exts[1], staged[1]) ||
+        abstractTempCapturePath(captured[0], kPath, exts[0]) != 0 ||
+        abstractTempCapturePath(captured[1], kPath, exts[1]) != 0)
         fatalFolder(-1, folder);
-    FILE* f = libJoin(mark, staging, LIB_CAPTURE_MARK) ? fopen(mark, "wb") : nullptr;
-    if (!f || fclose(f) != 0) {
-        // Nothing of the capture is in the folder yet: it goes again, as
-        // nothing would tell it from the author's later.
-        unlink(mark);
-        rmdir(staging);
+    if (mkdir(staging, 0777) != 0) {
+        ownRecordEnd(&record);
         fatalFolder(-1, folder);
     }
 
     gProgressDecaPercent = 10;
-    libSaveStagedData(gCurrDemoName);
+    if (demoSaveDataFile(dataFile) != 1) {
+        char body[kPath + 40];
+        snprintf(body, sizeof body, "Unexpected SFAM002 - '%s'", dataFile);
+        fatal("Exiting...", body);
+    }
     gProgressDecaPercent = 180;
-    moveInto(folder, ".DMW");
+    // The frames before the window file: a window file in the staging folder
+    // says the rest is in too, so one written here from the crop is never
+    // taken for the capture's.
+    if (nameMoveFile(captured[0], staged[0]) != 1) fatal("Exiting...", "Unexpected Err PCOAF04");
     gProgressDecaPercent = 200;
-    moveInto(folder, ".DMR");
-    if (rename(staging, folder) != 0) fatalFolder(-1, folder);
-    // The demo is whole in place; a mark that stays is the start-up's.
-    if (libJoin(mark, folder, LIB_CAPTURE_MARK)) unlink(mark);
+    struct stat st;
+    if (lstat(captured[1], &st) != 0 && errno == ENOENT)
+        writeWindowFileOfCrop(staged[1]);
+    else if (nameMoveFile(captured[1], staged[1]) != 1)
+        fatal("Exiting...", "Unexpected Err PCOAF04");
+
+    // The folder's entries on the disk before it is placed, and its place
+    // after; the editor's folder no longer holding the capture before either.
+    if (pal_SyncPath(staging) != 1 || pal_SyncParentFolder(captured[0]) != 1) fatalFolder(-1, folder);
+    const int placed = pal_RenameNoReplace(staging, folder);
+    if (placed != 1) fatalFolder(placed == 0 ? 0 : -1, folder);
+    // The demo is whole in place. A record that stays (its place not synced,
+    // or the record not removed) names nothing to do: the start-up removes it.
+    if (pal_SyncParentFolder(folder) == 1) ownRecordEnd(&record);
     gProgressDecaPercent = 1000;
-}
-
-int nameFinishStaging(const char* stagingPath)
-{
-    const size_t prefix = strlen(gDemoFilePath), n = strlen(stagingPath);
-    char name[DEMO_PATH_BYTES], folder[DEMO_PATH_BYTES], dataFile[DEMO_PATH_BYTES];
-    if (n <= prefix + 5 || n - prefix - 5 >= sizeof name ||
-        strncmp(stagingPath, gDemoFilePath, prefix) != 0)
-        return NAME_STAGING_KEEP;
-    memcpy(name, stagingPath + prefix, n - prefix - 5);
-    name[n - prefix - 5] = 0;
-    char staged[2][DEMO_PATH_BYTES], captured[2][DEMO_PATH_BYTES];
-    if (validateDemoNameString(name, 0) != 1 || !libDemoFolder(folder, name) ||
-        !libStagingFile(dataFile, name, ".DMD") || !recordingPaths(name, staged, captured))
-        return NAME_STAGING_KEEP;
-
-    // The data file is saved before any recording file moves: with it in
-    // place the rest of the recording is still beside the program, and the
-    // demo is finished. rename() replaces an empty folder of the name and
-    // refuses one that holds anything.
-    // A file that cannot be looked at leaves the capture as it is for the
-    // next start-up: it is never taken for one that is not there.
-    const int data = libFileState(dataFile);
-    if (data < 0) return NAME_STAGING_KEEP;
-    if (data == 1) {
-        for (int k = 0; k < 2; k++) {
-            const int there = libFileState(captured[k]);
-            if (there < 0 || (there == 1 && rename(captured[k], staged[k]) != 0)) return NAME_STAGING_KEEP;
-        }
-        char mark[DEMO_PATH_BYTES];
-        const int win = libFileState(staged[0]), rec = win < 0 ? -1 : libFileState(staged[1]);
-        if (rec < 0) return NAME_STAGING_KEEP;
-        if (win == 1 && rec == 1) {
-            if (rename(stagingPath, folder) == 0) {
-                if (libJoin(mark, folder, LIB_CAPTURE_MARK)) unlink(mark);
-                return NAME_STAGING_PLACED;
-            }
-            // A call that failed is tried again at the next start; only a
-            // name taken meanwhile sends the capture back.
-            if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR) return NAME_STAGING_KEEP;
-        }
-    }
-    // Not finished: whatever of the recording was moved in goes back.
-    for (int k = 0; k < 2; k++) {
-        const int there = libFileState(staged[k]);
-        if (there < 0) return NAME_STAGING_KEEP;
-        if (there == 0) continue;
-        const int back = libPathState(captured[k]);
-        if (back < 0 || (back == 0 && rename(staged[k], captured[k]) != 0)) return NAME_STAGING_KEEP;
-    }
-    return NAME_STAGING_REMOVABLE;
 }
 
 int popDemoFilesHandler(PalEvent* event, char* name)

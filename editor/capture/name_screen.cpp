@@ -1,15 +1,13 @@
 // The naming screen: the background abstraction runs on a worker while the
 // author names the new demo; the demo's files are created as soon as both
 // are done.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "editor/capture/abstract.h"
 #include "editor/capture/name_demo.h"
 #include "editor/home/home_draw.h"
-#include "editor/library/lib_paths.h"
+#include "editor/library/library_files.h"
 #include "editor/progress_band.h"
 #include "engine/demo_model.h"
 #include "engine/demo_name.h"
@@ -100,24 +98,19 @@ void drawTips()
                        kYellow);
 }
 
-// A name is refused when a demo, or anything else, already sits under it:
-// creating the files over an existing folder would end the program and
-// lose the abstraction.
-bool nameInUse(const char* name)
+// A name whose frame recording opens is a demo's. Any other name taken (a
+// folder of the name, or anything at its staging name) is refused as the
+// library refuses it for a copy: before anything is made, since creating
+// the files over it would end the program and lose the abstraction.
+bool recordingOpens(const char* name)
 {
     char path[DEMO_PATH_BYTES];
     int n = snprintf(path, sizeof path, "%s%s/%s%s", gDemoFilePath, name, name, ".DMR");
-    bool used = false;
-    if (n > 0 && n < (int)sizeof path) {
-        FILE* f = fopen(path, "rb");
-        if (f) {
-            fclose(f);
-            used = true;
-        }
-    }
-    n = snprintf(path, sizeof path, "%s%s", gDemoFilePath, name);
-    if (n > 0 && n < (int)sizeof path && libPathExists(path)) used = true;
-    return used;
+    if (n <= 0 || n >= (int)sizeof path) return false;
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    fclose(f);
+    return true;
 }
 
 int pressOK()
@@ -128,12 +121,13 @@ int pressOK()
     char name[DEMO_PATH_BYTES];
     trimNewDemoName(typed, name, sizeof name);
     if (validateDemoNameString(name, 1) != 1) return 1;
-    if (nameInUse(name)) {
+    if (recordingOpens(name)) {
         char text[DEMO_PATH_BYTES + 64];
         snprintf(text, sizeof text, "A demo named '%s' already exists", name);
         pal_Alert(0, "Name has been used", text);
         return 1;
     }
+    if (libCheckNewDemoName(name) != 1) return 1;
     memcpy(gCurrDemoName, name, strlen(name) + 1);
     if (gProgressDecaPercent < 1000) {
         pal_UnmarkAllClickableRects();

@@ -58,7 +58,8 @@ void doImportPNGorBMP();
 // through, -9 no such record.
 int64_t findFrameStartByte(int frameNumber);
 
-// Writes the new recording as "<demo>.tmp": the old one with record From
+// Writes the new recording under the name the import's record gives it
+// (its first step, after the record): the old one with record From
 // and record To + 1 rewritten as records covering the crop when they do not
 // cover the difference rectangle (crop pixels, as gImportDeltaRect), and
 // moves the frame table's offsets behind them. 1; failures end the program

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-// "%s%s/%s.DMR" and "%s%s/%s.tmp" (gDemoFilePath, demo name twice); false
-// when the path does not fit.
+// "%s%s/%s.DMR" (gDemoFilePath, demo name twice), and the new recording's
+// name as the import's record gives it (false before the record is
+// written); false when the path does not fit.
 bool importDmrPath(char* out, int size);
 bool importTmpPath(char* out, int size);
 
@@ -31,22 +32,24 @@ extern int gImportAlertMode;
 bool importCollectRecordOffsets(int from, int to, std::vector<int64_t>* offsets);
 
 // The recording the import reads and patches: the demo's .DMR, or, once
-// the new recording is begun, the ".tmp" that holds it.
+// the new recording is begun, the new one.
 bool importRecordingPath(char* out, int size);
-// The new recording is begun under the ".tmp" name; the saved offsets are
-// the frame table's before they were moved.
-void importNoteNewRecording();
+// Writes the import's record, which names the new recording and the new
+// data file; from then on the new recording is the one read and patched.
+// False when the record cannot be written (nothing made).
+bool importBeginNewRecording();
+// The frame table's offsets before they are moved.
 void importSaveFrameOffsets();
-// The import is complete: the data file with the new offsets is saved as
-// "<demo>.DMD.new", then the new recording takes the .DMR name and that data
-// file the .DMD name. A failure before the save ends the program with the old
-// files in place; one after it ends the program leaving the rest to the
-// start-up clean-up.
+// The import is complete: the new recording is synced, the data file with
+// the new offsets saved whole under its own name, then the new recording
+// takes the .DMR name and that data file the .DMD name. A failure before
+// the save ends the program with the old files in place; one after it ends
+// the program leaving the rest to the start-up (recoverImport).
 void importCommitRecording();
-// The new recording is dropped and the frame offsets put back.
+// What the import made is removed and the frame offsets put back.
 void importAbandonNewRecording();
 
-// Restores what the import had changed (drops the new recording, puts the
+// Restores what the import had changed (removes what it made, puts the
 // frame offsets back), shows the blocking alert "Import Fail" with code,
 // publishes 1000 and ends the program with exit status 0. Only for failures
 // before the new data file is saved.

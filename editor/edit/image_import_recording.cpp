@@ -1,10 +1,8 @@
 // The image import's work on the frame recording: finding a record by frame
-// number, writing the new recording under the demo's ".tmp" name with the
+// number, writing the new recording under the name its record gives, with the
 // records at both ends of the range rewritten to cover the imported
 // rectangle, and patching the imported pixels into its records. The old
 // recording is only read until the new one is whole.
-#include <errno.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -133,18 +131,20 @@ const char* writeReplacement(FILE* out, const Replacement& r)
     return nullptr;
 }
 
-// The new recording, whole, under the ".tmp" name: every byte of the old
+// The new recording, whole, under the record's name for it: every byte of the old
 // one but the two replaced records (so that nothing behind them can be
 // lost). The old recording is only read; any failure ends the import with
 // it in place.
-void writeNewRecording(const char* dmr, const char* tmp, int64_t size, const Replacement& a,
+void writeNewRecording(const char* dmr, int64_t size, const Replacement& a,
                        const Replacement& b)
 {
-    if (remove(tmp) != 0 && errno != ENOENT) importFail("ImportFail Err EAS044");
     FILE* in = fopen(dmr, "rb");
     if (!in) importFail("ImportFail Err EAS044");
-    importNoteNewRecording();
-    FILE* out = fopen(tmp, "wb");
+    // The record first; the new recording is then made where its record
+    // found nothing, and never over anything that came meanwhile.
+    char tmp[DEMO_PATH_BYTES];
+    if (!importBeginNewRecording() || !importTmpPath(tmp, sizeof tmp)) failOpen(in, "ImportFail Err EAS048");
+    FILE* out = fopen(tmp, "wbx");
     if (!out) failOpen(in, "ImportFail Err EAS048");
     std::vector<unsigned char> scratch((size_t)1 << 20);
     const char* failure = nullptr;
@@ -243,9 +243,8 @@ int expandAsNeededForImport(int from, int to, const int rect[4])
     const int64_t end = findFrameStartByte(to + 1);
     if (end == -1) importFail("ImportFail Err EAS034");
 
-    char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES];
-    if (!importDmrPath(dmr, sizeof dmr) || !importTmpPath(tmp, sizeof tmp))
-        importFail("ImportFail Err EAS034");
+    char dmr[DEMO_PATH_BYTES];
+    if (!importDmrPath(dmr, sizeof dmr)) importFail("ImportFail Err EAS034");
     FILE* in = fopen(dmr, "rb");
     if (!in) importFail("ImportFail Err EAS034");
     const int64_t size = recFileSize(in);
@@ -263,7 +262,7 @@ int expandAsNeededForImport(int from, int to, const int rect[4])
     if (haveB && !covers(recB.rec, c)) prepareReplacement(dmr, recB, end, &b);
 
     importSaveFrameOffsets();
-    writeNewRecording(dmr, tmp, size, a, b);
+    writeNewRecording(dmr, size, a, b);
     for (int i = 0; i < gFrameCount; i++) {
         gFrameData[i].baseOffset = moved(gFrameData[i].baseOffset, a, b);
         gFrameData[i].recordOffset = moved(gFrameData[i].recordOffset, a, b);

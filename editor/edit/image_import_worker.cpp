@@ -1,10 +1,16 @@
-// The image import's worker thread and its way out on failure: the new
-// recording is written whole under the demo's ".tmp" name while the old one
-// stays in place, then the data file holding its offsets is saved whole as
-// "<demo>.DMD.new". That save is the point of no return: before it a failure
-// leaves the old recording and data file as they were; after it the two
-// renames that put both in place are finished by the next start-up should
-// they fail or the program end between them.
+// The image import's worker thread and its way out on failure. The import
+// first writes its record (own_record.h), naming the new recording and the
+// new data file it is about to make beside the demo's own; then the new
+// recording is written whole while the old one stays in place, then the
+// data file holding its offsets is saved whole under its own name. That
+// save is the point of no return: before it a failure removes what the
+// import made and leaves the old recording and data file as they were;
+// after it the renames that put both in place are finished by the next
+// start-up (recoverImport) should they fail or the program end between
+// them. Nothing else in the demo's folder is touched, whatever its name.
+#include <errno.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,18 +19,25 @@
 #include "editor/edit/image_import.h"
 #include "editor/edit/image_import_internal.h"
 #include "engine/demo_model.h"
+#include "engine/own_record.h"
 #include "engine/pkg/row_pool.h"
 #include "engine/recording.h"
 
 namespace {
 
-bool sNewRecording = false;           // "<demo>.tmp" is the recording being written
+OwnRecord sRecord;                    // the import under way, once its record is written
+bool sNewRecording = false;           // the record's new recording is the one being written
 std::vector<int64_t> sSavedOffsets;   // base, record of every frame
 
 bool demoFile(char* out, int size, const char* ext)
 {
     int n = snprintf(out, (size_t)size, "%s%s/%s%s", gDemoFilePath, gCurrDemoName, gCurrDemoName, ext);
     return n > 0 && n < size;
+}
+
+bool madePath(OwnName name, char* out, int size)
+{
+    return sRecord.op == OWN_OP_IMPORT && ownRecordPath(&sRecord, name, 0, out, (size_t)size);
 }
 
 void restore()
@@ -36,8 +49,17 @@ void restore()
         }
     }
     sSavedOffsets.clear();
-    char tmp[DEMO_PATH_BYTES];
-    if (sNewRecording && importTmpPath(tmp, sizeof tmp)) remove(tmp);
+    // Only what the record names goes, and the record only once nothing of
+    // it is left: otherwise the next start-up removes the rest.
+    if (sRecord.op == OWN_OP_IMPORT) {
+        bool gone = true;
+        for (OwnName made : {OWN_NAME_IMPORT_RECORDING, OWN_NAME_IMPORT_DATA_TEMP}) {
+            char path[DEMO_PATH_BYTES];
+            if (!madePath(made, path, sizeof path) || (unlink(path) != 0 && errno != ENOENT)) gone = false;
+        }
+        if (gone) ownRecordEnd(&sRecord);
+    }
+    sRecord = OwnRecord();
     sNewRecording = false;
 }
 
@@ -49,17 +71,31 @@ void restore()
     exit(0);
 }
 
+[[noreturn]] void endPastReturn()
+{
+    endProgram("Import Fail", "ImportFail Err EAS048 - the import is finished at the next start");
+}
+
 }  // namespace
 
 bool importDmrPath(char* out, int size) { return demoFile(out, size, ".DMR"); }
-bool importTmpPath(char* out, int size) { return demoFile(out, size, ".tmp"); }
+bool importTmpPath(char* out, int size) { return madePath(OWN_NAME_IMPORT_RECORDING, out, size); }
 
 bool importRecordingPath(char* out, int size)
 {
     return sNewRecording ? importTmpPath(out, size) : importDmrPath(out, size);
 }
 
-void importNoteNewRecording() { sNewRecording = true; }
+bool importBeginNewRecording()
+{
+    const char* keys[1] = {gCurrDemoName};
+    if (ownRecordBegin(&sRecord, gDemoFilePath, OWN_OP_IMPORT, keys) != 1) {
+        sRecord = OwnRecord();
+        return false;
+    }
+    sNewRecording = true;
+    return true;
+}
 
 void importSaveFrameOffsets()
 {
@@ -76,16 +112,24 @@ void importCommitRecording()
 {
     char dmr[DEMO_PATH_BYTES], tmp[DEMO_PATH_BYTES], dmd[DEMO_PATH_BYTES], next[DEMO_PATH_BYTES];
     if (!sNewRecording || !importDmrPath(dmr, sizeof dmr) || !importTmpPath(tmp, sizeof tmp) ||
-        !demoFile(dmd, sizeof dmd, ".DMD") || !demoFile(next, sizeof next, ".DMD.new"))
+        !demoFile(dmd, sizeof dmd, ".DMD") || !madePath(OWN_NAME_IMPORT_DATA, next, sizeof next))
         importFail("ImportFail Err EAS048");
-    // The save writes its own temporary and renames it: the new data file
-    // appears whole or not at all, and once it is there the start-up knows
-    // the new recording beside it for complete.
+    // The recording is on the disk before a data file naming its offsets
+    // can be; the save writes the data file whole under its temporary
+    // (the record's "<new data file>.tmp"), then gives it its own name.
+    if (pal_SyncPath(tmp) != 1) importFail("ImportFail Err EAS048");
     if (demoSaveDataFile(next) != 1) importFailSave(next);
     // Nothing is put back from here on: the new recording and data file are
-    // what the next start-up puts in place.
-    if (rename(tmp, dmr) != 0 || rename(next, dmd) != 0)
-        endProgram("Import Fail", "ImportFail Err EAS048 - the import is finished at the next start");
+    // what the next start-up puts in place. Each rename reaches the disk
+    // before the next, so that a data file left waiting always means a
+    // recording that may still be waiting too.
+    if (pal_SyncParentFolder(next) != 1 || rename(tmp, dmr) != 0 || pal_SyncParentFolder(dmr) != 1 ||
+        rename(next, dmd) != 0)
+        endPastReturn();
+    // The import is whole. A record left (its folder not synced, or not
+    // removed) names nothing left to do: the start-up just removes it.
+    if (pal_SyncParentFolder(dmd) == 1) ownRecordEnd(&sRecord);
+    sRecord = OwnRecord();
     sNewRecording = false;
     sSavedOffsets.clear();
 }

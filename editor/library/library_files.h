@@ -18,20 +18,11 @@ bool libStagingFolder(char* out, const char* name);
 // "<staging folder>/<name><ext>".
 bool libStagingFile(char* out, const char* name, const char* ext);
 
-// Held by the staging folder of a new demo made from a capture (the
-// capture naming's own mark, until its record replaces it).
-#define LIB_CAPTURE_MARK ".capture"
-
 // The start-up's repair of the demos folder, run while no worker can be
 // building anything: every record an operation left finished or undone
 // (libFinishRecords). Nothing a record does not name is touched for being
 // the library's by its name or its contents.
 void libRemoveLeftovers();
-// A demo folder of a valid name: an image import part way is finished.
-// Nothing else is touched: files of another demo name in it (an author's
-// copy made in a file manager) and any "<name>.DMD.tmp" are the author's; a
-// rename and a save are repaired by their records.
-void libRepairDemoFolder(const char* name);
 
 // Removes the entry at path without following a link in its place: a link is
 // unlinked itself, a folder deleted with its contents. 1 gone (or never

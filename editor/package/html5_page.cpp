@@ -10,6 +10,7 @@
 #include "editor/package/html5_text.h"
 #include "engine/demo_model.h"
 #include "engine/pkg/pkg_globals.h"
+#include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
 #include "platform/pal.h"
 
@@ -128,7 +129,7 @@ void writeHTML5v3File()
 
     const bool written = fflush(page) == 0 && !ferror(page);
     const bool closed = fclose(page) == 0;
-    if (!written || !closed || rename(part, path) != 0) pageFatal("PH2-003", path);
+    if (!written || !closed || !pkgReplaceFile(part, path)) pageFatal("PH2-003", path);
     html5SetPartialPage(nullptr);
     gProgressDecaPercent = 1000;
 }

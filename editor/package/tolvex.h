@@ -23,11 +23,15 @@ int tolvexOutHandler(PalEvent* event, char* name);
 int tolvexOut2Handler(PalEvent* event, char* name);
 
 // The step-2 worker: reads the loaded demo, tmpLinesDat.tmp and
-// tmpStackDat.tmp, writes DemoFlow.txt and DemoStack.qtk (each through a
-// temporary name), removes the preparation's files and publishes
+// tmpStackDat.tmp, writes DemoFlow.txt and DemoStack.qtk (replaced as one
+// pair, engine/own_pair.h), removes the preparation's files and publishes
 // gProgressDecaPercent (1000 = done). A file that cannot be made, read or
 // written ends the program after a blocking alert naming it.
 void writeTolvexFrames();
+
+// At start-up: every demo's script and stack that an end of the editor left
+// part way replaced is set right; one alert names those that cannot be.
+void tolvexFinishPairs();
 
 // Row-pool number n as the script's four base-80 characters ('+' is 0).
 void tolvexRowGroup(uint32_t n, char out[4]);

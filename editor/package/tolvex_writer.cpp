@@ -1,13 +1,15 @@
 // Writing the Tolvex script and its row stack from the loaded demo and the
-// row pool that the packaging preparation left in the demo's folder. Both
-// files are written under temporary names and put in place only when both
-// are complete, so a failure never leaves half a script beside an old stack.
+// row pool that the packaging preparation left in the demo's folder. The two
+// files are one pair (engine/own_pair.h): the script, which the player opens
+// first, is its gate, so that a player never finds a new script beside an
+// earlier stack, nor half of either, whatever ends the writing.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "editor/package/tolvex.h"
 #include "engine/demo_model.h"
+#include "engine/own_pair.h"
 #include "engine/pkg/pkg_io.h"
 #include "engine/pkg/row_pool.h"
 #include "platform/pal.h"
@@ -67,9 +69,12 @@ bool hasRectangle(int type)
 
 // The files of one run, so that a failure can close and remove what it made.
 struct Run {
-    char flowPath[PAL_PATH_MAX], flowTmp[PAL_PATH_MAX];
-    char stackPath[PAL_PATH_MAX], stackTmp[PAL_PATH_MAX];
+    char folder[PAL_PATH_MAX];
+    char flowPath[PAL_PATH_MAX], flowTmp[OWN_FOLDER_BYTES * 2];
+    char stackPath[PAL_PATH_MAX], stackTmp[OWN_FOLDER_BYTES * 2];
     char linesPath[PAL_PATH_MAX], poolPath[PAL_PATH_MAX], flowDataPath[PAL_PATH_MAX];
+    OwnRecord pair;
+    bool begun = false;
     FILE* flow = nullptr;
     FILE* lines = nullptr;
     FILE* stack = nullptr;
@@ -78,6 +83,16 @@ struct Run {
 
 Run gRun;
 
+// Even putting the earlier pair back failed: the player finds no script
+// until the next start sets the pair right, and the alert says so.
+[[noreturn]] void pairLeft(const char* header, const char* path)
+{
+    static char body[PAL_PATH_MAX + 160];
+    snprintf(body, sizeof body, "%s\nDemoFlow.txt and DemoStack.qtk are set right when Vantorile starts again.",
+             path);
+    pkgFatal(header, body);
+}
+
 [[noreturn]] void fail(const char* header, const char* path)
 {
     FILE** files[] = {&gRun.flow, &gRun.lines, &gRun.stack, &gRun.pool};
@@ -85,17 +100,15 @@ Run gRun;
         if (*f) fclose(*f);
         *f = nullptr;
     }
-    remove(gRun.flowTmp);
-    remove(gRun.stackTmp);
+    if (gRun.begun && ownPairAbandon(&gRun.pair) == OWN_PAIR_LEFT) pairLeft(header, path);
     pkgFatal(header, path);
 }
 
 bool makePaths()
 {
-    return pkgDemoFolderFile(gRun.flowPath, PAL_PATH_MAX, "DemoFlow.txt") == 0 &&
-           pkgDemoFolderFile(gRun.flowTmp, PAL_PATH_MAX, "DemoFlow.txt.tmp") == 0 &&
+    return pkgDemoFolderFile(gRun.folder, PAL_PATH_MAX, "") == 0 &&
+           pkgDemoFolderFile(gRun.flowPath, PAL_PATH_MAX, "DemoFlow.txt") == 0 &&
            pkgDemoFolderFile(gRun.stackPath, PAL_PATH_MAX, "DemoStack.qtk") == 0 &&
-           pkgDemoFolderFile(gRun.stackTmp, PAL_PATH_MAX, "DemoStack.qtk.tmp") == 0 &&
            pkgDemoFolderFile(gRun.linesPath, PAL_PATH_MAX, "tmpLinesDat.tmp") == 0 &&
            pkgDemoFolderFile(gRun.poolPath, PAL_PATH_MAX, "tmpStackDat.tmp") == 0 &&
            pkgDemoFolderFile(gRun.flowDataPath, PAL_PATH_MAX, "tmpFlowDat.tmp") == 0;
@@ -155,7 +168,7 @@ void putNote(const FrameRecord& fr)
 
 void writeFlow(int H)
 {
-    if ((gRun.flow = fopen(gRun.flowTmp, "wb")) == nullptr) fail("NoRead TXF-002", gRun.flowPath);
+    if ((gRun.flow = fopen(gRun.flowTmp, "wbx")) == nullptr) fail("NoRead TXF-002", gRun.flowPath);
     setvbuf(gRun.flow, nullptr, _IOFBF, 1 << 16);
     for (const char* line : kHead) putLine(line);
     gProgressDecaPercent = 10;
@@ -182,15 +195,15 @@ void writeFlow(int H)
     gRun.lines = nullptr;
     fputs("#\r\nEnd of Demo\r\n# -99\r\n", gRun.flow);
     gProgressDecaPercent = 200;
-    bool bad = ferror(gRun.flow) != 0;
+    bool bad = ferror(gRun.flow) != 0 || pal_SyncStream(gRun.flow) != 1;
     if (fclose(gRun.flow) != 0) bad = true;
     gRun.flow = nullptr;
     if (bad) fail("NoWrite TXF-006", gRun.flowPath);
 }
 
+// Into the stack's file, made before the script's.
 void writeStack(int W)
 {
-    if ((gRun.stack = fopen(gRun.stackTmp, "wb")) == nullptr) fail("NoRead TXF-012", gRun.stackPath);
     const unsigned char width[2] = {(unsigned char)(W / 256), (unsigned char)(W % 256)};
     fwrite(width, 1, 2, gRun.stack);
     if ((gRun.pool = fopen(gRun.poolPath, "rb")) == nullptr) fail("NoRead TXF-014", gRun.poolPath);
@@ -211,7 +224,7 @@ void writeStack(int W)
     if (ferror(gRun.pool) || copied != size) fail("NoRead TXF-014", gRun.poolPath);
     fclose(gRun.pool);
     gRun.pool = nullptr;
-    bool bad = ferror(gRun.stack) != 0;
+    bool bad = ferror(gRun.stack) != 0 || pal_SyncStream(gRun.stack) != 1;
     if (fclose(gRun.stack) != 0) bad = true;
     gRun.stack = nullptr;
     if (bad) fail("NoWrite TXF-016", gRun.stackPath);
@@ -261,15 +274,23 @@ void writeTolvexFrames()
     // for another crop is all this can catch.
     if (W < 1 || W > 65535 || H < 1 || H > POOL_MAX_HEIGHT) fail("NoRead TXF-004", gRun.linesPath);
 
+    // A replacing that an end of the editor cut short is set right first;
+    // a name the replacing makes that stands without a record is the
+    // author's, and the script is not made.
+    if (ownPairFinishAll(gRun.folder) != 0 ||
+        ownPairBegin(&gRun.pair, gRun.folder, "DemoFlow.txt", "DemoStack.qtk") != 1)
+        fail("NoRead TXF-002", gRun.flowPath);
+    gRun.begun = true;
+    if (!ownPairNewPath(&gRun.pair, OWN_PAIR_GATE, gRun.flowTmp, sizeof gRun.flowTmp) ||
+        !ownPairNewPath(&gRun.pair, OWN_PAIR_PARTNER, gRun.stackTmp, sizeof gRun.stackTmp))
+        fail("NoRead TXF-002", gRun.flowPath);
+    if ((gRun.stack = fopen(gRun.stackTmp, "wbx")) == nullptr) fail("NoRead TXF-012", gRun.stackPath);
     writeFlow(H);
     writeStack(W);
-    if (rename(gRun.flowTmp, gRun.flowPath) != 0) fail("NoWrite TXF-006", gRun.flowPath);
-    if (rename(gRun.stackTmp, gRun.stackPath) != 0) {
-        // The new script names rows of the new stack: beside the earlier
-        // stack it would show other pictures, so it goes too.
-        remove(gRun.flowPath);
-        fail("NoWrite TXF-016", gRun.stackPath);
-    }
+    gRun.begun = false;
+    const int placed = ownPairCommit(&gRun.pair);
+    if (placed == OWN_PAIR_LEFT) pairLeft("NoWrite TXF-006", gRun.flowPath);
+    if (placed != OWN_PAIR_NEW) fail("NoWrite TXF-006", gRun.flowPath);
 
     remove(gRun.linesPath);
     remove(gRun.poolPath);

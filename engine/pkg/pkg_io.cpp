@@ -39,10 +39,13 @@ int64_t pkgFileSize(const char* path)
 
 bool pkgReplaceFile(const char* from, const char* to)
 {
+    // On the disk before it takes the name, and the name on the disk after:
+    // a power cut leaves the earlier file or the whole new one.
+    if (pal_SyncPath(from) != 1) return false;
 #ifdef _WIN32
     remove(to);
 #endif
-    return rename(from, to) == 0;
+    return rename(from, to) == 0 && pal_SyncParentFolder(to) == 1;
 }
 
 void pkgPutBE32(unsigned char* p, uint32_t v)

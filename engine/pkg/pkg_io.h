@@ -11,8 +11,9 @@ int pkgSeek(FILE* f, int64_t offset, int whence);
 int64_t pkgTell(FILE* f);
 // Size of the file at path; -1 when it does not exist or cannot be read.
 int64_t pkgFileSize(const char* path);
-// Moves a finished temporary file over the file at to; true when done. POSIX
-// rename replaces in one step, so a failure leaves the old file; the Windows
+// Moves a finished temporary file over the file at to; true when done. The
+// file is synced before the rename and its folder after. POSIX rename
+// replaces in one step, so a failure leaves the old file; the Windows
 // runtime will not rename over an existing file, so there the old one goes first.
 bool pkgReplaceFile(const char* from, const char* to);
 

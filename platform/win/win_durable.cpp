@@ -10,10 +10,13 @@
 
 #include "platform/win/win_internal.h"
 
+std::atomic<long> gpal_TestSyncs{0};
+
 int pal_SyncStream(FILE* file)
 {
-    if (fflush(file) != 0) return -1;
-    return _commit(_fileno(file)) == 0 ? 1 : -1;
+    if (fflush(file) != 0 || _commit(_fileno(file)) != 0) return -1;
+    gpal_TestSyncs.fetch_add(1);
+    return 1;
 }
 
 int pal_SyncPath(const char* path)
@@ -26,6 +29,7 @@ int pal_SyncPath(const char* path)
     if (h == INVALID_HANDLE_VALUE) return -1;
     const BOOL ok = FlushFileBuffers(h);
     CloseHandle(h);
+    if (ok) gpal_TestSyncs.fetch_add(1);
     return ok ? 1 : -1;
 }
 

@@ -13,6 +13,9 @@
 
 #include "platform/pal.h"
 #include "platform/pal_test.h"
+#include "platform/pal_internal.h"
+
+std::atomic<long> gpal_TestSyncs{0};
 
 namespace {
 
@@ -80,7 +83,9 @@ int pal_SyncStream(FILE* file)
 {
     if (fflush(file) != 0) return -1;
     if (sSkipSyncs) return 1;
-    return fsync(fileno(file)) == 0 ? 1 : -1;
+    if (fsync(fileno(file)) != 0) return -1;
+    gpal_TestSyncs.fetch_add(1);
+    return 1;
 }
 
 int pal_SyncPath(const char* path)
@@ -92,6 +97,7 @@ int pal_SyncPath(const char* path)
     // there, and the rename is as durable as that system makes it.
     const int rc = fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 1 : -1;
     close(fd);
+    if (rc == 1) gpal_TestSyncs.fetch_add(1);
     return rc;
 }
 

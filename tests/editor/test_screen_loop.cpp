@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/own_record.h"
 #include "editor/editor_globals.h"
 #include "editor/screen_loop.h"
 #include "editor/screens.h"
@@ -84,14 +85,12 @@ std::map<std::string, std::string> folderBytes(const std::filesystem::path& fold
     return out;
 }
 
-// The start-up clean-up in the program's own Demos folder. What failed
-// library work leaves is gone: a paste's temporary demo and staging folder,
-// a staging folder holding the mark, and a staging folder of a build that
-// wrote no mark holding part of its demo's files. Whatever may be the
-// author's stays: a demo named like a temporary demo of earlier builds
-// (listed and opened, byte for byte unchanged), and any folder holding more
-// or other than a staging folder would.
-TEST(StartUp, CleanUpRemovesLibraryLeftoversAndKeepsWhatMayBeTheAuthors) {
+// The start-up clean-up in the program's own Demos folder acts only on the
+// records of its own operations: whatever stands without one, named like a
+// temporary demo or a staging folder of this or earlier builds, with a mark
+// file or without, may be the author's and stays; a demo named like a
+// temporary demo is listed and opened, byte for byte unchanged.
+TEST(StartUp, CleanUpKeepsWhatNoRecordNames) {
     namespace fs = std::filesystem;
     pal_InitPAL();
     const fs::path demos = fs::path(gpal_ProgPath) / "Demos";
@@ -103,19 +102,18 @@ TEST(StartUp, CleanUpRemovesLibraryLeftoversAndKeepsWhatMayBeTheAuthors) {
     const struct {
         const char* folder;
         std::vector<const char*> files;
-        bool removed;
     } cases[] = {
-        {".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"}, true},
-        {".tmp_7_tmp", {".tmp_7_tmp.DMW", "tmpInstrData.txt"}, true},
-        {".tmp_1700000001_tmp.part", {}, true},
-        {"Copy.part", {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"}, true},
-        {"tmp_1700000002_tmp.part", {"tmp_1700000002_tmp.DMW", "tmp_1700000002_tmp.DMR"}, true},
-        {"Cut.part", {"Cut.DMW", "Cut.DMR", "Cut.DMD.tmp"}, true},
-        {"Notes.part", {"notes.txt"}, false},
-        {".tmp__tmp", {"notes.txt"}, false},
-        {"Mixed.part", {"Mixed.DMW", "Other.DMR"}, false},
-        {"Whole.part", {"Whole.DMW", "Whole.DMR", "Whole.DMD"}, false},
-        {"tmp_1700000003_tmp", {"tmp_1700000003_tmp.DMW", "tmp_1700000003_tmp.DMR"}, false},
+        {".tmp_1700000000_tmp", {".tmp_1700000000_tmp.DMR", "tmpFrameData.txt"}},
+        {".tmp_7_tmp", {".tmp_7_tmp.DMW", "tmpInstrData.txt"}},
+        {".tmp_1700000001_tmp.part", {}},
+        {"Copy.part", {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"}},
+        {"tmp_1700000002_tmp.part", {"tmp_1700000002_tmp.DMW", "tmp_1700000002_tmp.DMR"}},
+        {"Cut.part", {"Cut.DMW", "Cut.DMR", "Cut.DMD.tmp"}},
+        {"Notes.part", {"notes.txt"}},
+        {".tmp__tmp", {"notes.txt"}},
+        {"Mixed.part", {"Mixed.DMW", "Other.DMR"}},
+        {"Whole.part", {"Whole.DMW", "Whole.DMR", "Whole.DMD"}},
+        {"tmp_1700000003_tmp", {"tmp_1700000003_tmp.DMW", "tmp_1700000003_tmp.DMR"}},
     };
     for (const auto& c : cases) {
         fs::create_directories(demos / c.folder);
@@ -126,7 +124,7 @@ TEST(StartUp, CleanUpRemovesLibraryLeftoversAndKeepsWhatMayBeTheAuthors) {
     testing::internal::CaptureStdout();
     editorStartUp();
     testing::internal::GetCapturedStdout();
-    for (const auto& c : cases) EXPECT_EQ(fs::exists(demos / c.folder), !c.removed) << c.folder;
+    for (const auto& c : cases) EXPECT_TRUE(fs::exists(demos / c.folder)) << c.folder;
     EXPECT_TRUE(fs::exists(demos / "Loose.part"));
 
     alertLogStart();
@@ -205,9 +203,9 @@ struct EditorCopy {
 
 // A second editor on a working folder that another one holds shows its alert
 // and ends before it touches anything: a staging folder of the first, with the
-// empty folder of its name, stays as it is. The lock goes with the process
-// that held it, however that ends: after a kill the next editor starts, and
-// its clean-up removes them.
+// empty folder of its name, stays as it is with its record. The lock goes
+// with the process that held it, however that ends: after a kill the next
+// editor starts, and its clean-up undoes the copy its record names.
 TEST(StartUp, ASecondEditorOnTheFolderEndsAtItsAlertAndAKilledOneBlocksNoStart) {
     namespace fs = std::filesystem;
     const char* built = getenv("VT_WORKDIR");
@@ -218,9 +216,14 @@ TEST(StartUp, ASecondEditorOnTheFolderEndsAtItsAlertAndAKilledOneBlocksNoStart) 
     editor.dir = demoTestDir("folder_lock");
     fs::copy_file(program, editor.dir + "/Vantorile");
     const fs::path demos = fs::path(editor.dir) / "Demos";
+    // A copy under way: its record first, then what it makes.
+    fs::create_directories(demos);
+    const char* keys[] = {"Copy", "Source"};
+    OwnRecord record;
+    ASSERT_EQ(ownRecordBegin(&record, (demos.string() + "/").c_str(), OWN_OP_COPY, keys), 1);
     fs::create_directories(demos / "Copy.part");
     fs::create_directories(demos / "Copy");
-    for (const char* f : {".staging", "Copy.DMW", "Copy.DMD", "Copy.DMR"})
+    for (const char* f : {"Copy.DMW", "Copy.DMD", "Copy.DMR"})
         std::ofstream(demos / "Copy.part" / f) << f;
     const auto staged = folderBytes(demos);
 

@@ -161,6 +161,16 @@ bool isAlertLog(const char* path)
     return log && *log && path && strcmp(path, log) == 0;
 }
 
+// The folder taken for another file system; set before a fork, so the
+// child sees it too.
+char sCrossPrefix[1024] = "";
+
+bool crossesDevice(const char* from, const char* to)
+{
+    const size_t n = strlen(sCrossPrefix);
+    return n > 0 && (strncmp(from, sCrossPrefix, n) == 0) != (strncmp(to, sCrossPrefix, n) == 0);
+}
+
 enum Verdict { PASS, FAIL };
 
 // Counts one call; kills the process or answers FAIL at the fault.
@@ -397,6 +407,7 @@ int __wrap_fseeko(FILE* f, off_t offset, int whence)
 int __wrap_rename(const char* from, const char* to)
 {
     if (count("rename") == FAIL) return failWith(EIO);
+    if (crossesDevice(from, to)) return failWith(EXDEV);
     return __real_rename(from, to);
 }
 
@@ -611,6 +622,11 @@ void ioFaultArm(long n, IoFaultKind kind)
 void ioFaultDisarm()
 {
     shared()->armedAt = 0;
+}
+
+void ioFaultCrossDevice(const std::string& prefix)
+{
+    snprintf(sCrossPrefix, sizeof sCrossPrefix, "%s", prefix.c_str());
 }
 
 long ioFaultCalls()

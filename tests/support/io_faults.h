@@ -43,6 +43,11 @@ bool ioFaultFired();
 // The name of the call the fault met ("fwrite"), "" before it fired.
 std::string ioFaultCallName();
 
+// Renames between a path under prefix and one outside it fail with EXDEV
+// from now on, as when prefix lies on another file system ("" for none).
+// Such a rename is counted as any other.
+void ioFaultCrossDevice(const std::string& prefix);
+
 // The number of open descriptors of this process, and each one with what it
 // is open on ("/path", "pipe:[123]", "socket:[45]").
 int ioFaultOpenDescriptors();

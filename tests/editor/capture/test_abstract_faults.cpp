@@ -1,14 +1,17 @@
 // The abstraction's file work when the disk fails: every file call of the
 // start-up's copy of a pending pair over the TempCapture pair, and of the
 // loading that reads the capture, fails or ends the program in turn. A
-// failure is said (an answer, a load result or an alert); the capture files
-// are each whole, the copy or what they were; the capture is only read; no
+// failure is said (an answer, a load result or an alert); the capture pair
+// is the copy or what it was, as a pair; the capture is only read; no
 // descriptor stays open.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "abstract_fixture.h"
+#include "platform/pal_test.h"
 #include "support/io_faults.h"
 
 namespace {
@@ -21,6 +24,10 @@ std::string readAll(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string kindName(IoFaultKind kind) {
+    return kind == IO_FAULT_FAIL ? " (fail)" : kind == IO_FAULT_FAIL_ON ? " (fail on)" : " (end)";
 }
 
 class AbstractFaults : public AbstractTest {
@@ -44,50 +51,102 @@ protected:
         oldWin = "1,1,50,40\r\n";
     }
 
+    // The earlier capture under the TempCapture names and nothing else of
+    // the editor's in the working folder.
     void restart() {
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name != "vtra.DMR" && name != "vtra.DMW") std::filesystem::remove_all(e.path());
+        }
         writeFile(recPath, oldRec);
         writeFile(winPath, oldWin);
-        std::remove((recPath + ".tmp").c_str());
-        std::remove((winPath + ".tmp").c_str());
         alertLogStop();
         alertLogStart();
     }
+
+    // The entries of the working folder besides the pending pair.
+    std::set<std::string> others() {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name != "vtra.DMR" && name != "vtra.DMW") names.insert(name);
+        }
+        return names;
+    }
 };
 
+const std::set<std::string> kPairNames = {"TempCapture.DMR", "TempCapture.DMW"};
+
+// Every call of the start-up's copy ended or failed in turn. Straight after
+// it the abstraction, which opens the recording first, finds the earlier
+// capture, the copy, or no recording at all (the next start then sets the
+// pair right), never the recording of one beside the window file of the
+// other. The next start, even without the pending pair, leaves one of the
+// two pairs whole and nothing else of the editor's.
 TEST_F(AbstractFaults, APendingPairIsCopiedWholeOrNotAtAll) {
-    IoFaultLoop loop;
-    loop.reset = [&] { restart(); };
-    loop.op = [] { return checkPendingAbstraction(); };
-    // It only answers: no fork for a failing call.
-    loop.inProcess = true;
-    loop.limit = 200;
-    loop.judge = [&](const IoFaultRun& r) {
-        const std::string at = ioFaultDescribe(r);
-        const std::string rec = readAll(recPath), win = readAll(winPath);
-        EXPECT_TRUE(readAll(vtraRec) == newRec && readAll(vtraWin) == newWin) << at;
-        if (!r.fired || (r.returned && r.result == 1)) {
-            EXPECT_TRUE(r.returned && r.result == 1) << at;
-            EXPECT_TRUE(rec == newRec && win == newWin) << at << ": answered 1 with a copy not whole";
-            EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            return !HasFailure();
-        }
-        if (r.plan.kind == IO_FAULT_END) {
-            EXPECT_TRUE(r.killed) << at;
-        } else {
-            EXPECT_TRUE(r.returned && r.result == -1) << at;
-            EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            if (r.plan.kind == IO_FAULT_FAIL) {
-                EXPECT_EQ(readAll(recPath + ".tmp"), "<missing>") << at;
-                EXPECT_EQ(readAll(winPath + ".tmp"), "<missing>") << at;
+    auto op = [] { return checkPendingAbstraction(); };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
+        for (long n = 1;; n++) {
+            ASSERT_LT(n, 300) << "the copy never completes";
+            restart();
+            IoFaultRun r = ioFaultRunChild(n, kind, op);
+            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
+            const std::string rec = readAll(recPath), win = readAll(winPath);
+            EXPECT_TRUE(readAll(vtraRec) == newRec && readAll(vtraWin) == newWin) << at;
+            const bool oldPair = rec == oldRec && win == oldWin, newPair = rec == newRec && win == newWin;
+            const bool noGate = rec == "<missing>" && (win == oldWin || win == newWin || win == "<missing>");
+            EXPECT_TRUE(oldPair || newPair || noGate)
+                << at << ": a recording of " << rec.size() << " bytes beside a window file of " << win.size();
+            if (r.returned) {
+                EXPECT_EQ(r.leakedDescriptors, 0) << at;
+                EXPECT_TRUE(r.result == 1 ? newPair : !newPair) << at << ": answered " << r.result;
+                // A single failure is undone at once, unsaid. (Where every
+                // later call fails, the alert of a pair left part way cannot
+                // reach the log either.)
+                if (kind == IO_FAULT_FAIL || !r.fired) {
+                    EXPECT_TRUE(r.result == 1 || oldPair) << at;
+                    EXPECT_EQ(alertLogText(), "") << at;
+                }
+            } else {
+                EXPECT_TRUE(kind == IO_FAULT_END && r.killed) << at;
             }
+            if (!r.fired) {
+                EXPECT_TRUE(r.returned && r.result == 1) << at;
+                EXPECT_EQ(others(), kPairNames) << at;
+                break;
+            }
+
+            // The next start without the pending pair: only the record of
+            // the cut copy acts.
+            std::filesystem::rename(vtraRec, vtraRec + ".aside");
+            std::filesystem::rename(vtraWin, vtraWin + ".aside");
+            alertLogStop();
+            alertLogStart();
+            EXPECT_EQ(checkPendingAbstraction(), -1) << at;
+            std::filesystem::rename(vtraRec + ".aside", vtraRec);
+            std::filesystem::rename(vtraWin + ".aside", vtraWin);
+            const std::string rec2 = readAll(recPath), win2 = readAll(winPath);
+            const bool oldAfter = rec2 == oldRec && win2 == oldWin, newAfter = rec2 == newRec && win2 == newWin;
+            EXPECT_TRUE(oldAfter || newAfter) << at << ": after the next start " << rec2.size() << ", "
+                                              << win2.size() << " bytes";
+            if (oldPair || newPair) {
+                EXPECT_TRUE(oldPair ? oldAfter : newAfter) << at << ": the next start changed a whole pair";
+            }
+            EXPECT_EQ(others(), kPairNames) << at;
+            EXPECT_EQ(alertLogText(), "") << at;
         }
-        // Each file is the whole copy or the earlier capture's, never
-        // a part, and never gone.
-        EXPECT_TRUE(rec == oldRec || rec == newRec) << at << ": recording of " << rec.size() << " bytes";
-        EXPECT_TRUE(win == oldWin || win == newWin) << at << ": window file of " << win.size() << " bytes";
-        return !HasFailure();
-    };
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) ioFaultEveryCall(kind, loop);
+    }
+}
+
+// The copies and their names reach the disk before the pair is placed, and
+// the placed names after: the record (file and folder), each copy, the
+// folder before the moves and after them.
+TEST_F(AbstractFaults, ThePendingCopyIsSyncedBeforeAndAfterItIsPlaced) {
+    restart();
+    const long before = pal_TestSyncCount();
+    ASSERT_EQ(checkPendingAbstraction(), 1);
+    EXPECT_EQ(pal_TestSyncCount() - before, 6);
+    EXPECT_EQ(others(), kPairNames);
 }
 
 TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
@@ -103,7 +162,7 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
         if (gAbstractLoadResult.load() != ABSTRACT_LOAD_OK) return 2;
         return gFrameCount == cleanFrames && memcmp(gCropSize, cleanCrop, sizeof cleanCrop) == 0 ? 1 : 0;
     };
-    IoFaultRun clean = ioFaultRunClean([&] {
+    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, [&] {
         gFrameSize[0] = -1;
         getCropBestGuessAndLoadFramesToMem();
         return gAbstractLoadResult.load() == ABSTRACT_LOAD_OK ? gFrameCount * 100000 + gCropSize[2] * 100 + gCropSize[3]
@@ -121,31 +180,32 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
     ASSERT_EQ(cleanFrames, 4);
     ASSERT_EQ(cleanCrop[2], 55) << "the crop comes from the window lines";
 
-    IoFaultLoop loop;
-    loop.reset = [] {
-        alertLogStop();
-        alertLogStart();
-    };
-    loop.op = op;
-    loop.limit = 200;
-    loop.judge = [&](const IoFaultRun& r) {
-        const std::string at = ioFaultDescribe(r);
-        EXPECT_TRUE(readAll(recPath) == newRec && readAll(winPath) == newWin) << at;
-        if (!r.fired) {
-            EXPECT_TRUE(r.returned && r.result == 1) << at;
-        } else if (!r.returned) {
-            // The recording did not open: a fatal alert.
-            EXPECT_TRUE(r.exited && r.status == 0) << at;
-            EXPECT_NE(alertLogText(), "") << at;
-        } else {
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (long n = 1;; n++) {
+            ASSERT_LT(n, 200) << "the loading never completes";
+            alertLogStop();
+            alertLogStart();
+            IoFaultRun r = ioFaultRunChild(n, kind, op);
+            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
+            EXPECT_TRUE(readAll(recPath) == newRec && readAll(winPath) == newWin) << at;
+            if (!r.fired) {
+                EXPECT_TRUE(r.returned && r.result == 1) << at;
+                break;
+            }
+            if (!r.returned) {
+                // The recording did not open: a fatal alert.
+                EXPECT_TRUE(r.exited && r.status == 0) << at;
+                if (kind == IO_FAULT_FAIL) {
+                    EXPECT_NE(alertLogText(), "") << at;
+                }
+                continue;
+            }
             EXPECT_EQ(r.leakedDescriptors, 0) << at;
             if (r.result == 0) {
-                EXPECT_NE(alertLogText(), "") << at << ": a different demo, unsaid";
+                EXPECT_TRUE(kind == IO_FAULT_FAIL && alertLogText() != "") << at << ": a different demo, unsaid";
             }
         }
-        return !HasFailure();
-    };
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(kind, loop);
+    }
 }
 
 // The loading and the background abstraction of a capture cut short in a
@@ -165,24 +225,24 @@ TEST_F(AbstractFaults, TheAbstractionOfACutCaptureLeavesNoFileOpen) {
         completeAbstractionBackground();
         return gAbstractLoadResult.load();
     };
-    IoFaultRun clean = ioFaultRunClean(op);
+    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
     ASSERT_TRUE(clean.returned);
     EXPECT_EQ(clean.result, REC_ERR_TRUNC_PIXELS);
     EXPECT_EQ(clean.leakedDescriptors, 0);
-    IoFaultLoop loop;
-    loop.op = op;
-    loop.limit = 500;
-    loop.judge = [&](const IoFaultRun& r) {
-        const std::string at = ioFaultDescribe(r);
-        EXPECT_TRUE(readAll(recPath) == cut) << at;
-        if (r.returned) {
-            EXPECT_EQ(r.leakedDescriptors, 0) << at;
-        } else {
-            EXPECT_TRUE(r.exited && r.status == 0) << at;
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (long n = 1;; n++) {
+            ASSERT_LT(n, 500) << "the abstraction never completes";
+            IoFaultRun r = ioFaultRunChild(n, kind, op);
+            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
+            EXPECT_TRUE(readAll(recPath) == cut) << at;
+            if (r.returned) {
+                EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            } else {
+                EXPECT_TRUE(r.exited && r.status == 0) << at;
+            }
+            if (!r.fired) break;
         }
-        return !HasFailure();
-    };
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(kind, loop);
+    }
 }
 
 }  // namespace

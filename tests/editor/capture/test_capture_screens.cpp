@@ -158,6 +158,7 @@ TEST_F(CaptureScreens, PromptButtonsTipsAndCancel) {
 }
 
 TEST_F(CaptureScreens, CaptureRunsPauseAndCaptureMoreIntoOneRecording) {
+    const long syncsBefore = pal_TestSyncCount();
     startCapture();
     EXPECT_EQ(gpal_CurrentEventHandler, duringCaptureHandler);
     EXPECT_EQ(lastTitle(), "Capturing - Vantorile");
@@ -190,8 +191,12 @@ TEST_F(CaptureScreens, CaptureRunsPauseAndCaptureMoreIntoOneRecording) {
     EXPECT_EQ(index[1].click, 0);
     EXPECT_GE(index[1].timeMs, index[0].timeMs);
 
+    // The files go to the disk once, as the capture ends: not record by
+    // record, and then the recording, the window file and their folder.
+    EXPECT_EQ(pal_TestSyncCount(), syncsBefore);
     EXPECT_EQ(press(200, 100), PAL_LEAVE);
     EXPECT_EQ(pal_TestLastEvent().code, 30);
+    EXPECT_EQ(pal_TestSyncCount(), syncsBefore + 2 + (std::filesystem::exists(gCurrWinName) ? 1 : 0));
 }
 
 TEST_F(CaptureScreens, AbstractWaitsForTheWorkersOfTheRun) {

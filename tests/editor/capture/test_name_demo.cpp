@@ -6,9 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "platform/pal_test.h"
 #include "support/demo_checker.h"
 #include "support/demo_writer.h"
+#include "support/io_faults.h"
 #include "support/pkg_support.h"
 #include "support/recgen.h"
 #include "support/screen_drive.h"
@@ -30,6 +34,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Every entry under a folder with a file's bytes.
+std::map<std::string, std::vector<unsigned char>> snapshot(const std::string& root)
+{
+    std::map<std::string, std::vector<unsigned char>> out;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        out[fs::relative(e.path(), root).string()] =
+            e.is_regular_file() ? pkgTestRead(e.path().string()) : std::vector<unsigned char>{};
+    return out;
+}
 
 TEST(NameDemo, TypedNameIsTrimmedOnTheWholeText)
 {
@@ -157,6 +171,10 @@ TEST_F(NameScreen, RefusedNamesKeepTheScreen)
     WrittenDemo old;
     ASSERT_TRUE(demoWriteSmall(dir, "Old", 3, 24, 16, &old));
     fs::create_directories(dir + "/Demos/Stray");  // a folder that is not a demo
+    // Something of the author's at a name's staging name.
+    fs::create_directories(dir + "/Demos/Taken.part");
+    { std::ofstream(dir + "/Demos/Taken.part/notes.txt") << "the author's notes"; }
+    const auto before = snapshot(dir + "/Demos");
     loadCapture(12);
     pal_TestAttachHandler(900, 600, abstractScreenHandler2);
     struct {
@@ -166,7 +184,8 @@ TEST_F(NameScreen, RefusedNamesKeepTheScreen)
         {"   ", "Bad Demo Name\tName for Demo is too short"},
         {"Q3.Results", "Bad Demo Name\tName for Demo contains an illegal character"},
         {" Old ", "Name has been used\tA demo named 'Old' already exists"},
-        {"Stray", "Name has been used\tA demo named 'Stray' already exists"},
+        {"Stray", "Demo Exists\tA Demo of the same name already exists"},
+        {"Taken", "Demo Exists\tA Demo of the same name already exists"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -181,6 +200,40 @@ TEST_F(NameScreen, RefusedNamesKeepTheScreen)
         EXPECT_STREQ(text, c.typed) << "the field keeps the text";
     }
     EXPECT_TRUE(pkgTestExists(dir + "/TempCapture.DMR"));
+    EXPECT_EQ(snapshot(dir + "/Demos"), before) << "nothing made, nothing of the author's touched";
+}
+
+// A capture during which no front window qualified has no window file: the
+// abstraction took the whole screen, and naming it makes the demo all the
+// same, its window file holding the crop the abstraction used.
+TEST_F(NameScreen, ACaptureWithoutWindowFileBecomesADemo)
+{
+    loadCapture(12);
+    fs::remove(dir + "/TempCapture.DMW");
+    gFrameSize[0] = -1;
+    getCropBestGuessAndLoadFramesToMem();
+    ASSERT_EQ(gAbstractLoadResult.load(), ABSTRACT_LOAD_OK);
+    completeAbstractionBackground();
+    ASSERT_EQ(gProgressDecaPercent.load(), 1000);
+    snprintf(gCurrDemoName, sizeof gCurrDemoName, "NoWindows");
+    const std::vector<unsigned char> recording = pkgTestRead(dir + "/TempCapture.DMR");
+    // In a child: today's failure ends the program.
+    const IoFaultRun run = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, [] {
+        populateDemoFiles();
+        return gProgressDecaPercent.load();
+    });
+    EXPECT_TRUE(run.returned && run.result == 1000) << ioFaultDescribe(0, run);
+    EXPECT_TRUE(pkgTestAlerts().empty());
+    EXPECT_EQ(demoCheckFolder(dir, "NoWindows"), std::vector<std::string>{});
+    EXPECT_TRUE(pkgTestRead(dir + "/Demos/NoWindows/NoWindows.DMR") == recording);
+    char line[64];
+    snprintf(line, sizeof line, "%d,%d,%d,%d\r\n", gCropSize[0], gCropSize[1], gCropSize[0] + gCropSize[2],
+             gCropSize[1] + gCropSize[3]);
+    const std::vector<unsigned char> dmw = pkgTestRead(dir + "/Demos/NoWindows/NoWindows.DMW");
+    EXPECT_EQ(std::string(dmw.begin(), dmw.end()), line);
+    EXPECT_EQ(std::string(line), "0,0,160,120\r\n") << "the whole screen";
+    EXPECT_FALSE(pkgTestExists(dir + "/TempCapture.DMR"));
+    EXPECT_FALSE(pkgTestExists(dir + "/Demos/NoWindows.part"));
 }
 
 TEST_F(NameScreen, AFolderThatAppearsMeanwhileEndsTheProgram)

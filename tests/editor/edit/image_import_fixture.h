@@ -126,6 +126,42 @@ inline bool writeBytes(const std::string& path, const Bytes& b)
 
 inline Bytes readBytes(const std::string& path) { return recgenReadFile(path); }
 
+// What an import of demo makes and names in its record: the record in the
+// demos folder, the new recording "<demo>.DMR.<id>.tmp", the new data file
+// "<demo>.DMD.<id>.new" and its temporary "<demo>.DMD.<id>.new.tmp". Each
+// kind's paths, found by their shape (the id is the record's).
+enum ImportMade { MADE_RECORD, MADE_RECORDING, MADE_DATA, MADE_DATA_TEMP };
+inline std::vector<std::string> importMade(const std::string& demos, const std::string& demo, ImportMade kind)
+{
+    const std::string folder = kind == MADE_RECORD ? demos : demos + demo + "/";
+    auto ends = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string n = e.path().filename().string();
+        const bool match =
+            kind == MADE_RECORD      ? n.rfind(".vt-", 0) == 0 && ends(n, ".rec")
+            : kind == MADE_RECORDING ? n.rfind(demo + ".DMR.", 0) == 0 && ends(n, ".tmp") &&
+                                           n.size() > demo.size() + 9
+            : kind == MADE_DATA      ? n.rfind(demo + ".DMD.", 0) == 0 && ends(n, ".new") &&
+                                      n.size() > demo.size() + 9
+                                     : n.rfind(demo + ".DMD.", 0) == 0 && ends(n, ".new.tmp") &&
+                                           n.size() > demo.size() + 13;
+        if (match) out.push_back(folder + n);
+    }
+    return out;
+}
+// Every one of them, of every kind.
+inline std::vector<std::string> importLeft(const std::string& demos, const std::string& demo)
+{
+    std::vector<std::string> out;
+    for (ImportMade k : {MADE_RECORD, MADE_RECORDING, MADE_DATA, MADE_DATA_TEMP})
+        for (const std::string& p : importMade(demos, demo, k)) out.push_back(p);
+    return out;
+}
+
 class ImportTest : public ::testing::Test {
 protected:
     std::string dir;

@@ -44,7 +44,7 @@ protected:
 
     void expectSavedAndSound()
     {
-        EXPECT_FALSE(std::filesystem::exists(folder + "Imp.tmp"));
+        EXPECT_EQ(importLeft(dir + "/Demos/", "Imp"), std::vector<std::string>{});
         EXPECT_EQ(gPendingSave, 0);
         std::vector<FrameRecord> mem(gFrameData, gFrameData + gFrameCount);
         EXPECT_EQ(demoCheckFolder(dir, "Imp"), std::vector<std::string>{});
@@ -232,7 +232,7 @@ TEST_P(ImportRefusal, ChangesNothing)
     EXPECT_EQ(alertLogText(), std::string(c.alert) + "\n");
     EXPECT_TRUE(readBytes(dmr) == dmrBefore);
     EXPECT_TRUE(readBytes(dmd) == dmdBefore);
-    EXPECT_FALSE(std::filesystem::exists(folder + "Imp.tmp"));
+    EXPECT_EQ(importLeft(dir + "/Demos/", "Imp"), std::vector<std::string>{});
     ASSERT_EQ(gFrameCount, (int)tables.size());
     for (int i = 0; i < gFrameCount; i++)
         EXPECT_EQ(memcmp(&gFrameData[i], &tables[(size_t)i], sizeof(FrameRecord)), 0) << i;

@@ -32,30 +32,31 @@ bool holds(const std::string& path, const Bytes& want)
     return n == want.size() && std::equal(want.begin(), want.end(), got.begin());
 }
 
-struct Case {
-    const char* what;
-    int from, to;
-    int rect[4];   // painted, crop pixels, inclusive
-    const char* ext;
-};
-const Case kCases[] = {
-    // The last record covers the rectangle: its pixels are patched in
-    // place, no offset moves.
-    {"pixels_patched_only", 7, 7, {20, 20, 30, 30}, ".png"},
-    // Neither record 2 nor record 7 covers it: both are rewritten, every
-    // later offset moves, and the records between are patched too.
-    {"both_end_records_rewritten_a_range", 2, 6, {30, 30, 40, 40}, ".bmp"},
-};
-
-// One test for each case and way of failing (one call, every call from it
-// on, an end), so that they can run side by side.
-class ImportEveryFault : public ImportFaults, public ::testing::WithParamInterface<size_t> {};
-
-TEST_P(ImportEveryFault, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
+std::string kindName(IoFaultKind kind)
 {
-    const Case cases[] = {kCases[GetParam() / 3]};
-    const IoFaultKind kinds[3] = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END};
-    const std::string tmp = folder + "Imp.tmp", dmw = folder + "Imp.DMW", next = folder + "Imp.DMD.new";
+    return kind == IO_FAULT_FAIL ? " (fail)" : kind == IO_FAULT_FAIL_ON ? " (fail on)" : " (end)";
+}
+
+TEST_F(ImportFaults, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOne)
+{
+    struct Case {
+        const char* what;
+        int from, to;
+        int rect[4];   // painted, crop pixels, inclusive
+        const char* ext;
+    };
+    const Case cases[] = {
+        // The last record covers the rectangle: its pixels are patched in
+        // place, no offset moves.
+        {"pixels patched only", 7, 7, {20, 20, 30, 30}, ".png"},
+        // Neither record 2 nor record 7 covers it: both are rewritten, every
+        // later offset moves, and the records between are patched too.
+        {"both end records rewritten, a range", 2, 6, {30, 30, 40, 40}, ".bmp"},
+    };
+    const std::string demos = dir + "/Demos/", dmw = folder + "Imp.DMW";
+    // The author's own files under the names older builds worked with.
+    const std::string authorsTmp = folder + "Imp.tmp", authorsNext = folder + "Imp.DMD.new";
+    const Bytes notes = {'n', 'o', 't', 'e', 's'};
     const Bytes oldRec = rec.bytes, oldDmd = readBytes(dmd), oldDmw = readBytes(dmw);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,91 +77,91 @@ TEST_P(ImportEveryFault, EveryFailedCallLeavesTheOldRecordingAndEveryEndAWholeOn
         auto restart = [&] {
             ASSERT_TRUE(writeBytes(dmr, oldRec) && writeBytes(dmd, oldDmd));
             std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            for (const std::string& p : {dmd + ".tmp", next, next + ".tmp"})
-                std::filesystem::remove(p, ec);
+            for (const std::string& p : importLeft(demos, "Imp")) std::filesystem::remove(p, ec);
+            std::filesystem::remove(dmd + ".tmp", ec);
+            ASSERT_TRUE(writeBytes(authorsTmp, notes) && writeBytes(authorsNext, notes));
             alertLogStop();
             alertLogStart();
         };
 
         // What the import makes when nothing fails.
         restart();
-        IoFaultRun clean = ioFaultRunClean(op);
-        ASSERT_TRUE(clean.returned && !clean.fired) << ioFaultDescribe(clean);
+        IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+        ASSERT_TRUE(clean.returned && !clean.fired) << ioFaultDescribe(0, clean);
         EXPECT_EQ(clean.leakedDescriptors, 0);
         const Bytes newRec = readBytes(dmr), newDmd = readBytes(dmd);
         ASSERT_TRUE(newRec != oldRec);
-        EXPECT_FALSE(std::filesystem::exists(tmp));
+        EXPECT_EQ(importLeft(demos, "Imp"), std::vector<std::string>{});
         // Checked in a child: loading the demo here would fill the tables,
         // and every later child would have to copy them.
-        IoFaultRun check = ioFaultRunClean([&] {
+        IoFaultRun check = ioFaultRunChild(1000000, IO_FAULT_FAIL, [&] {
             std::vector<std::string> problems = demoCheckFolder(dir, "Imp");
             for (const std::string& p : problems) ADD_FAILURE() << p;
             return (int)problems.size();
         });
         EXPECT_TRUE(check.returned && check.result == 0) << "the imported demo is sound";
 
-        IoFaultLoop loop;
-        loop.reset = restart;
-        loop.op = op;
-        loop.limit = 2000;
-        loop.judge = [&](const IoFaultRun& r) {
-            const IoFaultKind k = r.plan.kind;
-            const std::string at = ioFaultDescribe(r);
-            // The new data file standing under its own name is the point
-            // of no return: the start-up puts it and the new recording in
-            // place.
-            const bool pastReturn = std::filesystem::exists(next);
-            const bool leftAsItWas = holds(dmr, oldRec) && holds(dmd, oldDmd);
-            const bool tmpLeft = std::filesystem::exists(tmp);
-            // An import that returns has done all of its work itself.
-            const bool imported = holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
-            EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
-            libRemoveLeftovers();
-            const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
-            const bool dmdOld = holds(dmd, oldDmd), dmdNew = holds(dmd, newDmd);
-            bool strays = false;
-            for (const std::string& p : {tmp, next, next + ".tmp", dmd + ".tmp"})
-                strays = strays || std::filesystem::exists(p);
-            EXPECT_TRUE(holds(dmw, oldDmw) && holds(imageFile, imageBytes)) << at;
-            EXPECT_FALSE(strays) << at << ": the start-up leaves no working file";
-            const bool before = recOld && dmdOld;
-            const bool after = recNew && dmdNew;
-            if (!r.fired) {
-                EXPECT_TRUE(r.returned && imported) << at;
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            } else if (r.returned) {
-                // The failed call did not matter: the import is whole.
-                EXPECT_TRUE(imported) << at << ": returned without an alert, files not whole";
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            } else if (k == IO_FAULT_END) {
-                EXPECT_TRUE(r.killed) << at;
-                EXPECT_TRUE(pastReturn ? after : before || after) << at << ": the start-up makes the demo whole";
-            } else {
-                EXPECT_TRUE(r.exited && r.status == 0) << at;
-                // The alert says what is left, whatever failed after it.
-                EXPECT_NE(alertLogText(), "") << at;
-                const bool finishLater = alertLogText().find("the next start") != std::string::npos;
-                EXPECT_EQ(finishLater, pastReturn) << at << ": the alert says what is left";
-                // Before the point of no return a failure leaves the old
-                // recording and data file as they were; after it the
-                // start-up finishes the import.
-                EXPECT_TRUE(pastReturn ? after : leftAsItWas && before) << at;
-                if (k == IO_FAULT_FAIL && !pastReturn) {
-                    EXPECT_FALSE(tmpLeft) << at << ": the failed import removes its own recording";
+        for (IoFaultKind k : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
+            for (long n = 1;; n++) {
+                ASSERT_LT(n, 2000) << "the import never completes";
+                restart();
+                IoFaultRun r = ioFaultRunChild(n, k, op);
+                const std::string at = ioFaultDescribe(n, r) + kindName(k);
+                // The new data file standing under its own name is the point
+                // of no return: the start-up puts it and the new recording in
+                // place.
+                const bool pastReturn = !importMade(demos, "Imp", MADE_DATA).empty();
+                const bool leftAsItWas = holds(dmr, oldRec) && holds(dmd, oldDmd);
+                const bool tmpLeft = !importMade(demos, "Imp", MADE_RECORDING).empty() ||
+                                     !importMade(demos, "Imp", MADE_DATA_TEMP).empty();
+                const bool recordLeft = !importMade(demos, "Imp", MADE_RECORD).empty();
+                // An import that returns has done all of its work itself.
+                const bool imported =
+                    holds(dmr, newRec) && holds(dmd, newDmd) && !tmpLeft && !pastReturn;
+                EXPECT_EQ(recIndexFile(dmr.c_str(), nullptr, 0), 8) << at << ": the recording is whole";
+                libRemoveLeftovers();
+                const bool recOld = holds(dmr, oldRec), recNew = holds(dmr, newRec);
+                const bool dmdOld = holds(dmd, oldDmd), dmdNew = holds(dmd, newDmd);
+                const bool strays = !importLeft(demos, "Imp").empty() || std::filesystem::exists(dmd + ".tmp");
+                EXPECT_TRUE(holds(dmw, oldDmw) && holds(imageFile, imageBytes)) << at;
+                EXPECT_TRUE(holds(authorsTmp, notes) && holds(authorsNext, notes))
+                    << at << ": the author's files are never the import's";
+                EXPECT_FALSE(strays) << at << ": the start-up leaves no working file";
+                const bool before = recOld && dmdOld;
+                const bool after = recNew && dmdNew;
+                if (!r.fired) {
+                    EXPECT_TRUE(r.returned && imported) << at;
+                    EXPECT_EQ(r.leakedDescriptors, 0) << at;
+                    break;
+                }
+                if (r.returned) {
+                    // The failed call did not matter: the import is whole.
+                    EXPECT_TRUE(imported) << at << ": returned without an alert, files not whole";
+                    EXPECT_EQ(r.leakedDescriptors, 0) << at;
+                } else if (k == IO_FAULT_END) {
+                    EXPECT_TRUE(r.killed) << at;
+                    EXPECT_TRUE(pastReturn ? after : before || after)
+                        << at << ": the start-up makes the demo whole";
+                } else {
+                    EXPECT_TRUE(r.exited && r.status == 0) << at;
+                    // The alert's own log line is written only while calls work.
+                    if (k == IO_FAULT_FAIL) {
+                        EXPECT_NE(alertLogText(), "") << at;
+                        const bool finishLater = alertLogText().find("the next start") != std::string::npos;
+                        EXPECT_EQ(finishLater, pastReturn) << at << ": the alert says what is left";
+                    }
+                    // Before the point of no return a failure leaves the old
+                    // recording and data file as they were; after it the
+                    // start-up finishes the import.
+                    EXPECT_TRUE(pastReturn ? after : leftAsItWas && before) << at;
+                    if (k == IO_FAULT_FAIL && !pastReturn) {
+                        EXPECT_FALSE(tmpLeft || recordLeft)
+                            << at << ": the failed import removes what it made, its record last";
+                    }
                 }
             }
-            return !HasFailure();
-        };
-        ioFaultEveryCall(kinds[GetParam() % 3], loop);
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, ImportEveryFault, ::testing::Range((size_t)0, 3 * sizeof kCases / sizeof kCases[0]),
-                         [](const auto& info) {
-                             const size_t way = info.param % 3;
-                             return std::string(kCases[info.param / 3].what) +
-                                    (way == 0 ? "_fail" : way == 1 ? "_fail_on" : "_end");
-                         });
 
 }  // namespace

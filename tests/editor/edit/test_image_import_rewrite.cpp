@@ -69,7 +69,9 @@ TEST_F(ImportRewrite, OnlyARectangleInsideTheRecordCountsAsCovered)
         // The new recording is written beside the old one, which stays as
         // it was until the worker has finished with the new one.
         EXPECT_TRUE(readBytes(dmr) == rec.bytes);
-        const std::string tmp = folder + "Imp.tmp";
+        const std::vector<std::string> made = importMade(dir + "/Demos/", "Imp", MADE_RECORDING);
+        ASSERT_EQ(made.size(), 1u);
+        const std::string tmp = made[0];
         const bool changed = readBytes(tmp) != rec.bytes;
         EXPECT_EQ(changed, c.rewritten) << c.rect[0] << "," << c.rect[1] << " " << c.rect[2] << ","
                                         << c.rect[3];
@@ -110,13 +112,18 @@ TEST_F(ImportRewrite, ARecordReachingOutsideTheCropKeepsItsOuterPixels)
     }
 }
 
-TEST_F(ImportRewrite, ATmpNameThatCannotBeTakenRefusesBeforeAnythingMoves)
+TEST_F(ImportRewrite, TheOldWorkingNamesAreTheAuthorsAndLeftAlone)
 {
     std::filesystem::create_directories(folder + "Imp.tmp/keep");
+    ASSERT_TRUE(writeBytes(folder + "Imp.DMD.new", Bytes{'n', 'o', 't', 'e', 's'}));
     const int rect[4] = {20, 20, 30, 25};
-    EXPECT_EXIT(expandAsNeededForImport(1, 1, rect), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(alertLogText(), "Import Fail\tImportFail Err EAS044\n");
-    EXPECT_TRUE(readBytes(dmr) == rec.bytes);
+    EXPECT_EQ(expandAsNeededForImport(1, 1, rect), 1);
+    importCommitRecording();
+    EXPECT_EQ(alertLogText(), "");
+    EXPECT_TRUE(readBytes(dmr) != rec.bytes) << "imported";
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "Imp.tmp/keep"));
+    EXPECT_TRUE(readBytes(folder + "Imp.DMD.new") == (Bytes{'n', 'o', 't', 'e', 's'}));
+    EXPECT_EQ(importLeft(dir + "/Demos/", "Imp"), std::vector<std::string>{});
 }
 
 TEST_F(ImportRewrite, AFailedWriteOfTheNewRecordingKeepsTheOldOne)
@@ -133,7 +140,7 @@ TEST_F(ImportRewrite, AFailedWriteOfTheNewRecordingKeepsTheOldOne)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(alertLogText(), "Import Fail\tImportFail Err EAS048\n");
     EXPECT_TRUE(readBytes(dmr) == rec.bytes);
-    EXPECT_FALSE(std::filesystem::exists(folder + "Imp.tmp"));
+    EXPECT_EQ(importLeft(dir + "/Demos/", "Imp"), std::vector<std::string>{}) << "the record last";
 }
 
 TEST_F(ImportRewrite, TheWorkerEndsTheProgramWhenTheFileChangedMeanwhile)

@@ -141,6 +141,8 @@ constexpr int kActYes[2] = {350, 282};
 
 class CrashTest : public LibraryTest {
 protected:
+    ~CrashTest() override { ioFaultCrossDevice(""); }
+
     Tree before, done;
     std::set<std::string> listedBefore, listedDone;
 
@@ -572,13 +574,17 @@ protected:
                 EXPECT_FALSE(d.at("Demos/Keep/Keep.DMD") == b.at("Demos/Keep/Keep.DMD"));
                 EXPECT_EQ(listedDemos(), std::set<std::string>{"Keep"});
             };
-        } else if (name == "NameCapture") {
+        } else if (name == "NameCapture" || name == "NameCaptureOtherDisk") {
             r.setup = [this] {
                 authorsDemo("Keep", 1);
                 fs::copy_file(demoFile("Keep", ".DMR"), dir + "/TempCapture.DMR");
                 fs::copy_file(demoFile("Keep", ".DMW"), dir + "/TempCapture.DMW");
             };
-            r.prepare = [] {
+            // On another disk every rename between the demos folder and the
+            // editor's fails first, for the naming and for the start-up.
+            const std::string otherDisk = name == "NameCaptureOtherDisk" ? dir + "/Demos/" : "";
+            r.prepare = [otherDisk] {
+                ioFaultCrossDevice(otherDisk);
                 // The abstracted tables of the capture.
                 loadDemo("Keep");
                 snprintf(gCurrDemoName, sizeof gCurrDemoName, "Named");
@@ -690,12 +696,10 @@ protected:
         makeDemo("Mix", 3, 32, 24, 5);
         moveFolder("Mix", "Mixed");
         fs::rename(demoDir("Mixed") + "/Mix.DMW", demoDir("Mixed") + "/Mixed.DMW");
-        // A capture being named: data file and window rectangles moved in,
-        // the frames still beside the program.
-        makeDemo("Cap", 3, 32, 24, 7);
-        fs::rename(demoFile("Cap", ".DMR"), dir + "/TempCapture.DMR");
-        files("Cap", {LIB_CAPTURE_MARK});
-        moveFolder("Cap", "Cap.part");
+        // A capture being named: its staging folder whole, the recording
+        // moved in from beside the program.
+        r = record(OWN_OP_NAME_CAPTURE, {"Cap"});
+        demoFilesIn(made(r, OWN_NAME_STAGING), "Cap", 7);
         // What is the author's whatever its name: names like the editor's
         // own, or like what older builds left with their empty marks.
         files("Notes.part", {"notes.txt"});
@@ -725,9 +729,7 @@ protected:
         want.insert(authors.begin(), authors.end());
         EXPECT_EQ(top, want);
         EXPECT_TRUE(d.at("Demos/Keep/Keep.DMD.tmp") == b.at("Demos/Keep/Keep.DMD.tmp"));
-        EXPECT_FALSE(d.count("Demos/Cap/" LIB_CAPTURE_MARK));
-        EXPECT_FALSE(d.count("TempCapture.DMR"));
-        EXPECT_TRUE(d.at("Demos/Cap/Cap.DMR") == b.at("TempCapture.DMR"));
+        EXPECT_TRUE(d.count("Demos/Cap/Cap.DMR") && d.count("Demos/Cap/Cap.DMW") && d.count("Demos/Cap/Cap.DMD"));
         for (const char* placed : {"CopyD", "PastedDone"})
             for (const auto& e : b)
                 if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0)

@@ -18,7 +18,8 @@ TEST_P(FailEveryCall, ItSaysSoAndLeavesTheFolderSound)
 
 INSTANTIATE_TEST_SUITE_P(Operations, FailEveryCall,
                          ::testing::Values("Copy", "Paste", "Cut", "Combine", "Rename", "Delete",
-                                           "SaveDataFile", "NameCapture", "StartUpCleanUp"),
+                                           "SaveDataFile", "NameCapture", "NameCaptureOtherDisk",
+                                           "StartUpCleanUp"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

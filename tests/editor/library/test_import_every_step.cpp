@@ -2,11 +2,12 @@
 // and failure tables: ended at every file call, or with every call failing,
 // the next start-up finds the demo imported or as it was, with no recording
 // or data file of it left beside it. And the start-up itself, ended or
-// failing at every call while it finishes what an import left: the next one
-// still brings the demo to one whole state.
+// failing at every call while it finishes what an import's record names:
+// the next one still brings the demo to one whole state.
 #include "../edit/image_import_fixture.h"
 #include "crash_fixture.h"
 #include "editor/edit/image_import.h"
+#include "engine/own_record.h"
 
 using namespace libtest;
 
@@ -66,8 +67,9 @@ protected:
         return r;
     }
 
-    // What an import ended part way leaves in the demo's folder.
-    enum Left { PAST_RETURN, RECORDING_PLACED, NEVER_COMPLETED, MOVED_ASIDE, EMPTY_MARK };
+    // What an import ended part way leaves: always its record, and what it
+    // had made by then under the names the record lists.
+    enum Left { PAST_RETURN, RECORDING_PLACED, BOTH_PLACED, NEVER_COMPLETED, NOTHING_MADE };
 
     // The start-up clean-up as the operation, the folder as the import left
     // it: the old and new recordings and data files are the import's own.
@@ -78,8 +80,7 @@ protected:
             for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
             const CrashRow import = importRow();
             import.setup();
-            const std::string dmr = demoFile("Imp", ".DMR"), dmd = demoFile("Imp", ".DMD"),
-                              tmp = demoFile("Imp", ".tmp"), next = demoFile("Imp", ".DMD.new");
+            const std::string dmr = demoFile("Imp", ".DMR"), dmd = demoFile("Imp", ".DMD");
             const Bytes oldRec = readBytes(dmr), oldDmd = readBytes(dmd);
             import.prepare();
             ASSERT_TRUE(ioFaultRunClean(import.op).returned);
@@ -88,26 +89,32 @@ protected:
             const Bytes half(newRec.begin(), newRec.begin() + newRec.size() / 2);
             const Bytes halfDmd(newDmd.begin(), newDmd.begin() + newDmd.size() / 2);
             ASSERT_TRUE(impfix::writeBytes(dmr, oldRec) && impfix::writeBytes(dmd, oldDmd));
+            OwnRecord record;
+            const char* keys[1] = {"Imp"};
+            ASSERT_EQ(ownRecordBegin(&record, gDemoFilePath, OWN_OP_IMPORT, keys), 1);
+            char recording[2048], data[2048], dataTemp[2048];
+            ASSERT_TRUE(ownRecordPath(&record, OWN_NAME_IMPORT_RECORDING, 0, recording, sizeof recording) &&
+                        ownRecordPath(&record, OWN_NAME_IMPORT_DATA, 0, data, sizeof data) &&
+                        ownRecordPath(&record, OWN_NAME_IMPORT_DATA_TEMP, 0, dataTemp, sizeof dataTemp));
             switch (left) {
             case PAST_RETURN:
-                ASSERT_TRUE(impfix::writeBytes(tmp, newRec) && impfix::writeBytes(next, newDmd));
+                ASSERT_TRUE(impfix::writeBytes(recording, newRec) && impfix::writeBytes(data, newDmd));
                 break;
             case RECORDING_PLACED:
-                ASSERT_TRUE(impfix::writeBytes(dmr, newRec) && impfix::writeBytes(next, newDmd));
+                ASSERT_TRUE(impfix::writeBytes(dmr, newRec) && impfix::writeBytes(data, newDmd));
+                break;
+            case BOTH_PLACED:
+                ASSERT_TRUE(impfix::writeBytes(dmr, newRec) && impfix::writeBytes(dmd, newDmd));
                 break;
             case NEVER_COMPLETED:
-                ASSERT_TRUE(impfix::writeBytes(tmp, half) && impfix::writeBytes(next + ".tmp", halfDmd));
+                ASSERT_TRUE(impfix::writeBytes(recording, half) && impfix::writeBytes(dataTemp, halfDmd));
                 break;
-            case MOVED_ASIDE:
-                fs::rename(dmr, tmp);
-                break;
-            case EMPTY_MARK:
-                ASSERT_TRUE(impfix::writeBytes(next, Bytes()) && impfix::writeBytes(dmr, half));
-                ASSERT_TRUE(impfix::writeBytes(tmp, oldRec));
+            case NOTHING_MADE:
                 break;
             }
-            expected = left == PAST_RETURN || left == RECORDING_PLACED ? std::make_pair(newRec, newDmd)
-                                                                        : std::make_pair(oldRec, oldDmd);
+            expected = left == PAST_RETURN || left == RECORDING_PLACED || left == BOTH_PLACED
+                           ? std::make_pair(newRec, newDmd)
+                           : std::make_pair(oldRec, oldDmd);
         };
         r.prepare = [] {};
         r.op = [] {
@@ -117,8 +124,7 @@ protected:
         r.mustFinish = true;
         r.quiet = true;
         r.checkDone = [this](const Tree&, const Tree& d) {
-            for (const char* ext : {".tmp", ".DMD.new", ".DMD.new.tmp"})
-                EXPECT_FALSE(d.count(std::string("Demos/Imp/Imp") + ext)) << ext;
+            EXPECT_EQ(impfix::importLeft(dir + "/Demos/", "Imp"), std::vector<std::string>{});
             ASSERT_TRUE(d.count("Demos/Imp/Imp.DMR") && d.count("Demos/Imp/Imp.DMD"));
             EXPECT_TRUE(d.at("Demos/Imp/Imp.DMR") == expected.first) << "the recording";
             EXPECT_TRUE(d.at("Demos/Imp/Imp.DMD") == expected.second) << "its data file";
@@ -130,10 +136,9 @@ protected:
 
     void everyLeftState(bool kill)
     {
-        const char* names[] = {"past the point of no return", "recording in place",
-                               "new recording never completed", "moved aside by an older build",
-                               "an older build's empty mark"};
-        for (Left left : {PAST_RETURN, RECORDING_PLACED, NEVER_COMPLETED, MOVED_ASIDE, EMPTY_MARK}) {
+        const char* names[] = {"past the point of no return", "recording in place", "both in place",
+                               "new recording never completed", "nothing made yet"};
+        for (Left left : {PAST_RETURN, RECORDING_PLACED, BOTH_PLACED, NEVER_COMPLETED, NOTHING_MADE}) {
             SCOPED_TRACE(names[left]);
             if (kill)
                 killAtEveryStep(leftRow(left));
@@ -143,6 +148,40 @@ protected:
         }
     }
 };
+
+// A roll-forward that cannot rename: the demo is not opened half imported
+// (today it would show the new recording with the old data file), it is
+// named in one alert, and the next start finishes it.
+TEST_F(ImportEveryStep, ARollForwardThatCannotRenameHoldsTheDemoAndSaysSo)
+{
+    const CrashRow r = leftRow(PAST_RETURN);
+    r.setup();
+    ASSERT_FALSE(HasFailure());
+    makeDemo("Other", 3, 32, 24, 2);
+    // The data file's place cannot be taken: a folder with something in it.
+    const std::string dmd = demoFile("Imp", ".DMD");
+    const Bytes oldDmd = readBytes(dmd);
+    fs::remove(dmd);
+    fs::create_directories(dmd + "/x");
+    const size_t mark = alertLogText().size();
+    libRemoveLeftovers();
+    EXPECT_EQ(listedDemos(), std::set<std::string>{"Other"});
+    EXPECT_EQ(alertLogText().substr(mark),
+              "Demos Not Repaired\tVantorile ended in the middle of changing these demos, and they "
+              "could not be set right now; they are left as they are, set right when Vantorile starts "
+              "again, and not opened until then: 'Imp'\n");
+    EXPECT_EQ(impfix::importMade(dir + "/Demos/", "Imp", impfix::MADE_RECORD).size(), 1u)
+        << "the record stays for the next start";
+    EXPECT_EQ(impfix::importMade(dir + "/Demos/", "Imp", impfix::MADE_DATA).size(), 1u);
+    // Once the place is free again, the next start finishes the import.
+    fs::remove_all(dmd);
+    ASSERT_TRUE(impfix::writeBytes(dmd, oldDmd));
+    libRemoveLeftovers();
+    EXPECT_EQ(listedDemos(), (std::set<std::string>{"Imp", "Other"}));
+    EXPECT_TRUE(readBytes(dmd) == expected.second);
+    EXPECT_TRUE(readBytes(demoFile("Imp", ".DMR")) == expected.first);
+    EXPECT_EQ(impfix::importLeft(dir + "/Demos/", "Imp"), std::vector<std::string>{});
+}
 
 TEST_F(ImportEveryStep, KilledTheNextStartUpFindsItDoneOrNotDone)
 {

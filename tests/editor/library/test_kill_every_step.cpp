@@ -19,7 +19,8 @@ TEST_P(KillEveryStep, TheNextStartUpFindsItDoneOrNotDone)
 
 INSTANTIATE_TEST_SUITE_P(Operations, KillEveryStep,
                          ::testing::Values("Copy", "Paste", "Cut", "Combine", "Rename", "Delete",
-                                           "SaveDataFile", "NameCapture", "StartUpCleanUp"),
+                                           "SaveDataFile", "NameCapture", "NameCaptureOtherDisk",
+                                           "StartUpCleanUp"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -312,6 +312,22 @@ protected:
         if (k.together && fault == IO_FAULT_FAIL && fresh > 0) {
             EXPECT_EQ(fresh, (int)k.outputs.size()) << "a new output beside an old one";
         }
+        // The next start: what the run left under a record of its own (the
+        // Tolvex pair's) is set right, and the outputs are then still the
+        // earlier ones or whole new ones.
+        tolvexFinishPairs();
+        now = readTree();
+        fresh = 0;
+        for (const std::string& o : k.outputs) {
+            auto it = now.find(out + o);
+            if (it == now.end()) continue;
+            const bool isOld = k.seedOld && it->second == kOld;
+            EXPECT_TRUE(isOld || it->second == ref.at(out + o)) << o << " is broken after the next start";
+            if (!isOld) fresh++;
+        }
+        if (k.together && fresh > 0) {
+            EXPECT_EQ(fresh, (int)k.outputs.size()) << "a new output beside an old one after the next start";
+        }
         for (const auto& f : base) {
             if (outputs.count(f.first)) continue;
             auto it = now.find(f.first);

@@ -7,10 +7,10 @@ namespace {
 
 using namespace outfaults;
 
-const std::vector<Kind>& exportKinds()
+TEST_F(OutputFaults, EveryFailingFileCallOfTheExportsIsSaidAndLeavesNoBrokenOutput)
 {
-    static const std::string pkg = kPackage;
-    static const std::vector<Kind> kinds = {
+    const std::string pkg = kPackage;
+    const std::vector<Kind> kinds = {
         {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
         {"full simulation script", runFullSim, "", {"FullSimGen.txt"}, true, false},
         {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false},
@@ -19,24 +19,33 @@ const std::vector<Kind>& exportKinds()
                                          "export/000002.png"},
          false, false},
     };
-    return kinds;
+    for (const Kind& k : kinds) loopOver(k);
 }
 
-// One test for each kind and each way of failing (one call, or every call
-// from it on), so that they can run side by side.
-class ExportFaults : public OutputFaults, public ::testing::WithParamInterface<size_t> {};
-
-TEST_P(ExportFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
+// Every output goes to the disk before it takes its name, and the name
+// after: at least two syncs for each.
+TEST_F(OutputFaults, EveryExportSyncsItsOutputsAroundTheirRenames)
 {
-    loopOver(exportKinds()[GetParam() / 2], {GetParam() % 2 == 0 ? IO_FAULT_FAIL : IO_FAULT_FAIL_ON});
+    const std::string pkg = kPackage;
+    const std::vector<Kind> kinds = {
+        {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
+        {"full simulation script", runFullSim, "", {"FullSimGen.txt"}, true, false},
+        {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false},
+        {"demo guide", runGuide, "Demo_Guides/Trip Demo", {pkg + ".html"}, false, false},
+        {"PNG export", runPngExport, "", {"export/+DemoData.txt", "export/000000.png", "export/000001.png",
+                                         "export/000002.png"},
+         false, false},
+        {"standard package", runStandard, "Demo_Packages/Trip Demo", {}, false, false},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        seed(k);
+        const long before = pal_TestSyncCount();
+        ASSERT_EQ(k.run(), (int)DONE);
+        // The package's files are named by the platform; it makes at least one.
+        const long outputs = k.outputs.empty() ? 1 : (long)k.outputs.size();
+        EXPECT_GE(pal_TestSyncCount() - before, 2 * outputs);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, 2 * exportKinds().size()),
-                         [](const auto& info) {
-                             std::string name = exportKinds()[info.param / 2].name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name + (info.param % 2 == 0 ? "_fail" : "_fail_on");
-                         });
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <climits>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "support/demo_writer.h"
 #include "support/package_screen_test.h"
 #include "support/pkg_support.h"
+#include "support/io_faults.h"
 #include "support/screen_drive.h"
 
 namespace fs = std::filesystem;
@@ -308,10 +311,15 @@ TEST_F(Tolvex, FailuresNameTheFileAndLeaveEarlierOutputAlone)
          "NoRead TXF-004", "tmpLinesDat.tmp"},
         {"row stack missing", [](Tolvex* t) { fs::remove(t->inFolder("tmpStackDat.tmp")); }, "NoRead TXF-014",
          "tmpStackDat.tmp"},
-        {"script cannot be made", [](Tolvex* t) { fs::create_directories(t->inFolder("DemoFlow.txt.tmp/x")); },
+        // What stands at a name the replacing makes is the author's: the
+        // script is not made at all.
+        {"new script's name taken", [](Tolvex* t) { fs::create_directories(t->inFolder("DemoFlow.txt.new/x")); },
          "NoRead TXF-002", "DemoFlow.txt"},
-        {"stack cannot be made", [](Tolvex* t) { fs::create_directories(t->inFolder("DemoStack.qtk.tmp/x")); },
-         "NoRead TXF-012", "DemoStack.qtk"},
+        {"new stack's name taken", [](Tolvex* t) { fs::create_directories(t->inFolder("DemoStack.qtk.new/x")); },
+         "NoRead TXF-002", "DemoFlow.txt"},
+        {"earlier stack's aside name taken",
+         [](Tolvex* t) { fs::create_directories(t->inFolder("DemoStack.qtk.old/x")); }, "NoRead TXF-002",
+         "DemoFlow.txt"},
         {"script cannot be put in place",
          [](Tolvex* t) {
              fs::remove(t->inFolder("DemoFlow.txt"));
@@ -333,10 +341,10 @@ TEST_F(Tolvex, FailuresNameTheFileAndLeaveEarlierOutputAlone)
             EXPECT_EQ(fileText(inFolder("DemoFlow.txt")), "old");
         }
         EXPECT_EQ(fileText(inFolder("DemoStack.qtk")), "old");
-        EXPECT_FALSE(fs::is_regular_file(inFolder("DemoFlow.txt.tmp")));
-        EXPECT_FALSE(fs::is_regular_file(inFolder("DemoStack.qtk.tmp")));
-        fs::remove_all(inFolder("DemoFlow.txt.tmp"));
-        fs::remove_all(inFolder("DemoStack.qtk.tmp"));
+        for (const char* made : {"DemoFlow.txt.new", "DemoStack.qtk.new", "DemoFlow.txt.old", "DemoStack.qtk.old"}) {
+            EXPECT_FALSE(fs::is_regular_file(inFolder(made))) << made;
+            fs::remove_all(inFolder(made));
+        }
         fs::remove_all(inFolder("DemoFlow.txt"));
     }
 }
@@ -362,8 +370,84 @@ TEST_F(Tolvex, FailedWritesAreReported)
         EXPECT_EQ(pkgTestAlerts(), std::vector<std::string>{std::string(c.header) + "\t" + inFolder(c.file)});
         EXPECT_FALSE(pkgTestExists(inFolder("DemoFlow.txt")));
         EXPECT_FALSE(pkgTestExists(inFolder("DemoStack.qtk")));
-        EXPECT_FALSE(pkgTestExists(inFolder("DemoFlow.txt.tmp")));
-        EXPECT_FALSE(pkgTestExists(inFolder("DemoStack.qtk.tmp")));
+        EXPECT_FALSE(pkgTestExists(inFolder("DemoFlow.txt.new")));
+        EXPECT_FALSE(pkgTestExists(inFolder("DemoStack.qtk.new")));
+    }
+}
+
+// Every file call of the writing ended or failed in turn, over an earlier
+// script and stack. Straight after it the player finds the earlier pair,
+// the new pair, or no script (never a new script beside an earlier stack,
+// nor part of a file under a real name); one failing call leaves the
+// earlier pair as it was. The next start then leaves one of the two pairs
+// whole and nothing else of the writer's.
+TEST_F(Tolvex, ThePairIsReplacedWholeWhateverEndsTheWriting)
+{
+    writeTinyDemo();
+    prepare();
+    const Bytes oldFlow = {'o', 'l', 'd', 'f'}, oldStack = {'o', 'l', 'd', 's'};
+    std::vector<std::pair<std::string, Bytes>> base;
+    pkgTestWrite(inFolder("DemoFlow.txt"), oldFlow);
+    pkgTestWrite(inFolder("DemoStack.qtk"), oldStack);
+    pkgTestWrite(inFolder("author notes.txt"), {'m', 'i', 'n', 'e'});
+    for (const auto& e : fs::directory_iterator(d.folder)) base.push_back({e.path().string(), pkgTestRead(e.path().string())});
+    auto restore = [&] {
+        for (const auto& e : fs::directory_iterator(d.folder)) fs::remove_all(e.path());
+        for (const auto& f : base) pkgTestWrite(f.first, f.second);
+        pkgTestUseAlertLog(dir);
+    };
+    auto op = [] {
+        gProgressDecaPercent = 0;
+        writeTolvexFrames();
+        return gProgressDecaPercent == 1000 ? 1 : 0;
+    };
+    IoFaultRun clean = ioFaultRunChild(LONG_MAX, IO_FAULT_FAIL, op);
+    ASSERT_TRUE(clean.returned && clean.result == 1);
+    const Bytes newFlow = pkgTestRead(inFolder("DemoFlow.txt")), newStack = pkgTestRead(inFolder("DemoStack.qtk"));
+    ASSERT_NE(newFlow, oldFlow);
+    ASSERT_NE(newStack, oldStack);
+    // Of the writer's, only the pair is left; of the author's, all.
+    auto tidy = [&](const std::string& at) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(d.folder)) names.insert(e.path().filename().string());
+        for (const char* name : {"DemoFlow.txt", "DemoStack.qtk", "tmpLinesDat.tmp", "tmpStackDat.tmp", "tmpFlowDat.tmp"})
+            names.erase(name);
+        EXPECT_EQ(names, (std::set<std::string>{"author notes.txt", d.name + ".DMD", d.name + ".DMR", d.name + ".DMW"})) << at;
+        EXPECT_EQ(pkgTestRead(inFolder("author notes.txt")), (Bytes{'m', 'i', 'n', 'e'})) << at;
+    };
+    for (IoFaultKind kind : {IO_FAULT_END, IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
+        for (long n = 1;; n++) {
+            ASSERT_LT(n, clean.calls + 5) << "the writing never completes";
+            restore();
+            const IoFaultRun r = ioFaultRunChild(n, kind, op);
+            const std::string at = ioFaultDescribe(n, r) + (kind == IO_FAULT_END ? " (end)" : kind == IO_FAULT_FAIL ? " (fail)" : " (fail on)");
+            const Bytes flow = pkgTestExists(inFolder("DemoFlow.txt")) ? pkgTestRead(inFolder("DemoFlow.txt")) : Bytes{1};
+            const Bytes stack = pkgTestExists(inFolder("DemoStack.qtk")) ? pkgTestRead(inFolder("DemoStack.qtk")) : Bytes{1};
+            const bool oldPair = flow == oldFlow && stack == oldStack, newPair = flow == newFlow && stack == newStack;
+            const bool noScript = flow == Bytes{1} && (stack == oldStack || stack == newStack || stack == Bytes{1});
+            EXPECT_TRUE(oldPair || newPair || noScript) << at << ": a script of " << flow.size()
+                                                        << " bytes beside a stack of " << stack.size();
+            if (r.returned) {
+                EXPECT_TRUE(r.result == 1 && newPair) << at;
+                EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            } else if (kind == IO_FAULT_FAIL) {
+                EXPECT_TRUE(r.exited && oldPair) << at << ": one failing call, and the earlier pair is not back";
+                EXPECT_EQ(pkgTestAlerts().size(), 1u) << at;
+            }
+            if (!r.fired) {
+                tidy(at);
+                break;
+            }
+            // The next start.
+            tolvexFinishPairs();
+            const Bytes flow2 = pkgTestRead(inFolder("DemoFlow.txt")), stack2 = pkgTestRead(inFolder("DemoStack.qtk"));
+            const bool oldAfter = flow2 == oldFlow && stack2 == oldStack, newAfter = flow2 == newFlow && stack2 == newStack;
+            EXPECT_TRUE(oldAfter || newAfter) << at << ": after the next start";
+            if (oldPair || newPair) {
+                EXPECT_TRUE(oldPair ? oldAfter : newAfter) << at << ": the next start changed a whole pair";
+            }
+            tidy(at);
+        }
     }
 }
 
