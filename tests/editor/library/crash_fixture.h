@@ -262,8 +262,6 @@ protected:
             }
             return;
         }
-        // A named capture whose mark could not be removed is done: the mark is
-        // the library's own, hidden, and the next start removes it.
         Tree unmarked = now;
         for (auto it = unmarked.begin(); it != unmarked.end();) {
             const std::string& p = it->first;
@@ -273,11 +271,7 @@ protected:
                 it = unmarked.erase(it);
                 continue;
             }
-            const size_t slash = p.rfind('/');
-            const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-            const bool mark = name == LIB_CAPTURE_MARK && !done.count(p) &&
-                              done.count(p.substr(0, slash + 1));
-            it = mark ? unmarked.erase(it) : std::next(it);
+            it = std::next(it);
         }
         Tree bareBefore = before;
         for (auto it = bareBefore.begin(); it != bareBefore.end();)
