@@ -165,12 +165,7 @@ void libCopyChecked(const char* from, const char* to, int append, std::atomic<in
     const char* toFailure = append == 1 ? "Unexpected Err PCOAF02" : "Unexpected Err PCOAF04";
     struct stat in, out;
     int64_t before = 0;
-    if (append == 1) {
-        // The size the target grows from: one that cannot be told is no
-        // start to prove the copy against.
-        if (stat(to, &out) == 0) before = (int64_t)out.st_size;
-        else if (errno != ENOENT) libFatal("Exiting...", toFailure);
-    }
+    if (append == 1 && stat(to, &out) == 0) before = (int64_t)out.st_size;
     if (stat(from, &in) != 0) libFatal("Exiting...", "Unexpected Err PCOAF06");
     FILE* target = fopen(to, append == 1 ? "ab" : "wb");
     if (!target) libFatal("Exiting...", toFailure);

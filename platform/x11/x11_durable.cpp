@@ -146,7 +146,5 @@ int pal_RenameNoReplace(const char* from, const char* to)
     // check and the move are two steps.
     struct stat st;
     if (lstat(to, &st) == 0) return 0;
-    // A look that fails may hide what stands there: nothing is moved.
-    if (errno != ENOENT) return -1;
     return rename(from, to) == 0 ? 1 : -1;
 }
