@@ -942,6 +942,7 @@ long everyCall(const IoFaultPlan& plan, const IoFaultLoop& loop, const Aside* as
         const bool right = loop.judge(run);
         if (!run.fired) return n;
         if (!right) return 0;
+        if (n == loop.to) return n;
     }
     ADD_FAILURE() << "the operation never completed: still reaching call " << loop.limit;
     return 0;
@@ -974,6 +975,7 @@ int ioFaultEveryFallback(IoFaultPlan plan, const char* name, const IoFaultLoop& 
         if (!loop.judge(alone)) return 0;
         IoFaultLoop later = loop;
         later.from = alone.alsoFailedAt + 1;
+        later.to = 0;   // each fallback's calls, all of them
         if (everyCall(plan, later, aside.get()) == 0) return 0;
     }
 }

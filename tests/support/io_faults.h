@@ -110,6 +110,10 @@ struct IoFaultLoop {
     // need only put back the files. Runs in this process (inProcess) call it
     // after each reset() instead.
     std::function<void()> prepare;
+    // The last n when the calls are tried in parts, each its own test (0:
+    // none): the loop ends after the run at it, returning it, whether the
+    // operation completed or not; the next part starts (from) after it.
+    long to = 0;
     long limit = 20000;
 };
 long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop);
