@@ -199,7 +199,8 @@ protected:
 
     // The row's prepare, and a check that it left the folder as it was and
     // holds nothing of it open: the runs after it start from its state with
-    // the files put back anew.
+    // the files put back anew. Checked once, before the clean run: the loops
+    // prepare the same way from the same files.
     void prepareRow(const CrashRow& row)
     {
         row.prepare();
@@ -237,7 +238,7 @@ protected:
         if (HasFailure()) return;
         IoFaultLoop loop;
         loop.reset = [&] { restoreTree(dir, before); };
-        loop.prepare = [&] { prepareRow(row); };
+        loop.prepare = row.prepare;
         loop.op = row.op;
         loop.judge = [&](const IoFaultRun& run) {
             const std::string what = ioFaultDescribe(run);
@@ -352,7 +353,7 @@ protected:
             restoreTree(dir, before);
             mark = alertLogText().size();
         };
-        loop.prepare = [&] { prepareRow(row); };
+        loop.prepare = row.prepare;
         loop.inProcess = row.inProcess;
         loop.op = row.op;
         loop.judge = [&](const IoFaultRun& run) {
