@@ -775,12 +775,14 @@ protected:
         EXPECT_TRUE(d.count("Demos/Cap/Cap.DMR") && d.count("Demos/Cap/Cap.DMW") && d.count("Demos/Cap/Cap.DMD"));
         for (const char* placed : {"CopyD", "PastedDone"})
             for (const auto& e : b)
-                if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0)
+                if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0) {
                     EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+                }
         for (const auto& e : b)
             for (const std::string& a : authors)
-                if (e.first.rfind("Demos/" + a + "/", 0) == 0 || e.first == "Demos/" + a + "/")
+                if (e.first.rfind("Demos/" + a + "/", 0) == 0 || e.first == "Demos/" + a + "/") {
                     EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+                }
     }
 };
 
