@@ -688,7 +688,12 @@ void childEnds(int status, void*)
 
 }  // namespace
 
-IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<int()>& op)
+namespace {
+
+// Forks a child that runs op armed with (n, plan) and waits for it: its
+// wait status, -1 when there was no child. What the child reports is left
+// in the shared page.
+int forkAndWait(long n, const IoFaultPlan& plan, const std::function<int()>& op)
 {
     Shared* s = shared();
     s->returned = false;
@@ -701,10 +706,7 @@ IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<
     fflush(stdout);
     fflush(stderr);
     const pid_t child = fork();
-    IoFaultRun run;
-    run.n = n;
-    run.plan = plan;
-    if (child < 0) return run;
+    if (child < 0) return -1;
     if (child == 0) {
         on_exit(childEnds, nullptr);
         const int before = ioFaultOpenDescriptors();
@@ -720,6 +722,17 @@ IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     ioFaultDisarm();
+    return status;
+}
+
+// What the child that ended with status reported.
+IoFaultRun collect(long n, const IoFaultPlan& plan, int status)
+{
+    Shared* s = shared();
+    IoFaultRun run;
+    run.n = n;
+    run.plan = plan;
+    if (status == -1) return run;
     run.fired = s->fired.load();
     run.calls = s->calls.load();
     run.call = run.fired ? s->call : "";
@@ -731,6 +744,112 @@ IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<
     run.exited = s->exited || (WIFEXITED(status) && !s->returned);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+bool moveAll(int fd, void* p, size_t size, bool out)
+{
+    char* at = (char*)p;
+    while (size > 0) {
+        const ssize_t k = out ? write(fd, at, size) : read(fd, at, size);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        at += k;
+        size -= (size_t)k;
+    }
+    return true;
+}
+
+// A copy of the test process kept aside after a loop's set-up: it waits
+// for the n and plan of a run, forks the run's child from its own state,
+// and answers the child's wait status. It ends when the loop closes its
+// side of the asking pipe, the way it ends if the test process dies.
+struct Aside {
+    pid_t pid = -1;
+    int ask = -1;
+    int answer = -1;
+};
+
+struct AskRun {
+    long n;
+    int kind;
+    int alsoFailAt;
+    char alsoFail[32];
+};
+
+Aside keepAside(const std::function<int()>& op)
+{
+    shared();   // the page must be there before the fork, for all three
+    Aside a;
+    int ask[2], answer[2];
+    if (pipe(ask) != 0) return a;
+    if (pipe(answer) != 0) {
+        __real_close(ask[0]);
+        __real_close(ask[1]);
+        return a;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        __real_close(ask[1]);
+        __real_close(answer[0]);
+        AskRun r;
+        while (moveAll(ask[0], &r, sizeof r, false)) {
+            IoFaultPlan plan;
+            plan.kind = (IoFaultKind)r.kind;
+            plan.alsoFail = r.alsoFail[0] ? r.alsoFail : nullptr;
+            plan.alsoFailAt = r.alsoFailAt;
+            int status = forkAndWait(r.n, plan, op);
+            if (!moveAll(answer[1], &status, sizeof status, true)) break;
+        }
+        // Neither the test program's exit handlers nor a leak check of
+        // the copy.
+        _exit(0);
+    }
+    __real_close(ask[0]);
+    __real_close(answer[1]);
+    if (pid < 0) {
+        __real_close(ask[1]);
+        __real_close(answer[0]);
+        return a;
+    }
+    a.pid = pid;
+    a.ask = ask[1];
+    a.answer = answer[0];
+    return a;
+}
+
+IoFaultRun runAside(const Aside& a, long n, const IoFaultPlan& plan)
+{
+    AskRun r = {};
+    r.n = n;
+    r.kind = plan.kind;
+    r.alsoFailAt = plan.alsoFailAt;
+    snprintf(r.alsoFail, sizeof r.alsoFail, "%s", plan.alsoFail ? plan.alsoFail : "");
+    int status = -1;
+    if (a.pid < 0 || !moveAll(a.ask, &r, sizeof r, true) || !moveAll(a.answer, &status, sizeof status, false)) {
+        ADD_FAILURE() << "the copy kept aside for the runs did not answer";
+        status = -1;
+    }
+    return collect(n, plan, status);
+}
+
+void endAside(Aside& a)
+{
+    if (a.pid < 0) return;
+    __real_close(a.ask);
+    __real_close(a.answer);
+    int status = 0;
+    while (waitpid(a.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    a.pid = -1;
+}
+
+}  // namespace
+
+IoFaultRun ioFaultRunChild(long n, const IoFaultPlan& plan, const std::function<int()>& op)
+{
+    return collect(n, plan, forkAndWait(n, plan, op));
 }
 
 IoFaultRun ioFaultRunChild(long n, IoFaultKind kind, const std::function<int()>& op)
@@ -784,18 +903,57 @@ std::string ioFaultDescribe(const IoFaultRun& run)
     return ioFaultDescribe(run.n, run);
 }
 
-long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop)
+namespace {
+
+// The copy a loop with a set-up forks its runs from, for as long as the
+// loop lasts; none when its runs are in this process.
+class AsideScope {
+public:
+    AsideScope(const IoFaultPlan& plan, const IoFaultLoop& loop)
+    {
+        if (!loop.prepare || (loop.inProcess && plan.kind != IO_FAULT_END)) return;
+        if (loop.reset) loop.reset();
+        loop.prepare();
+        aside_ = keepAside(loop.op);
+        kept_ = true;
+    }
+    ~AsideScope() { endAside(aside_); }
+    const Aside* get() const { return kept_ ? &aside_ : nullptr; }
+
+private:
+    Aside aside_;
+    bool kept_ = false;
+};
+
+IoFaultRun runOnce(long n, const IoFaultPlan& plan, const IoFaultLoop& loop, const Aside* aside)
 {
-    const bool here = loop.inProcess && plan.kind != IO_FAULT_END;
+    if (loop.inProcess && plan.kind != IO_FAULT_END) {
+        if (loop.prepare) loop.prepare();
+        return ioFaultRunHere(n, plan, loop.op);
+    }
+    return aside ? runAside(*aside, n, plan) : ioFaultRunChild(n, plan, loop.op);
+}
+
+long everyCall(const IoFaultPlan& plan, const IoFaultLoop& loop, const Aside* aside)
+{
     for (long n = loop.from; n <= loop.limit; n++) {
         if (loop.reset) loop.reset();
-        const IoFaultRun run = here ? ioFaultRunHere(n, plan, loop.op) : ioFaultRunChild(n, plan, loop.op);
+        const IoFaultRun run = runOnce(n, plan, loop, aside);
         const bool right = loop.judge(run);
         if (!run.fired) return n;
         if (!right) return 0;
+        if (n == loop.to) return n;
     }
     ADD_FAILURE() << "the operation never completed: still reaching call " << loop.limit;
     return 0;
+}
+
+}  // namespace
+
+long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop)
+{
+    AsideScope aside(plan, loop);
+    return everyCall(plan, loop, aside.get());
 }
 
 long ioFaultEveryCall(IoFaultKind kind, const IoFaultLoop& loop)
@@ -808,16 +966,16 @@ long ioFaultEveryCall(IoFaultKind kind, const IoFaultLoop& loop)
 int ioFaultEveryFallback(IoFaultPlan plan, const char* name, const IoFaultLoop& loop)
 {
     plan.alsoFail = name;
+    AsideScope aside(plan, loop);
     for (int k = 1;; k++) {
         plan.alsoFailAt = k;
         if (loop.reset) loop.reset();
-        const IoFaultRun alone = loop.inProcess && plan.kind != IO_FAULT_END
-                                     ? ioFaultRunHere(IO_FAULT_NEVER, plan, loop.op)
-                                     : ioFaultRunChild(IO_FAULT_NEVER, plan, loop.op);
+        const IoFaultRun alone = runOnce(IO_FAULT_NEVER, plan, loop, aside.get());
         if (alone.alsoFailedAt == 0) return k - 1;
         if (!loop.judge(alone)) return 0;
         IoFaultLoop later = loop;
         later.from = alone.alsoFailedAt + 1;
-        if (ioFaultEveryCall(plan, later) == 0) return 0;
+        later.to = 0;   // each fallback's calls, all of them
+        if (everyCall(plan, later, aside.get()) == 0) return 0;
     }
 }

@@ -103,6 +103,17 @@ struct IoFaultLoop {
     // changes: a failing call is run in this process, with no fork. An
     // end (IO_FAULT_END) always runs in a child.
     bool inProcess = false;
+    // Set-up done once (may be empty): before the first run, after a
+    // reset(), prepare() runs in this process, which is then kept as it is
+    // in a waiting copy, and each run's child is forked from that copy: what
+    // judge() and the later reset()s do here never reaches a run, so reset()
+    // need only put back the files. Runs in this process (inProcess) call it
+    // after each reset() instead.
+    std::function<void()> prepare;
+    // The last n when the calls are tried in parts, each its own test (0:
+    // none): the loop ends after the run at it, returning it, whether the
+    // operation completed or not; the next part starts (from) after it.
+    long to = 0;
     long limit = 20000;
 };
 long ioFaultEveryCall(const IoFaultPlan& plan, const IoFaultLoop& loop);

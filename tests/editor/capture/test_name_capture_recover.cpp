@@ -66,6 +66,7 @@ protected:
             return 1;
         };
         r.mustFinish = true;
+        r.inProcess = true;
         const bool finished = left == WHOLE || left == PLACED;
         r.checkDone = [this, finished](const Tree&, const Tree& d) {
             std::set<std::string> top;
@@ -93,33 +94,52 @@ protected:
         f.write((const char*)b.data(), (std::streamsize)b.size());
         return (bool)f;
     }
-
-    void everyLeftState(bool kill)
-    {
-        const char* names[] = {"staging folder empty", "data file in", "recording in", "whole",
-                               "copy in cut short", "copy back cut short", "placed"};
-        for (bool otherDisk : {false, true})
-            for (Left left : {STAGING_EMPTY, DATA_IN, RECORDING_IN, WHOLE, COPY_CUT_SHORT, COPY_BACK_CUT_SHORT,
-                              PLACED}) {
-                SCOPED_TRACE(std::string(names[left]) + (otherDisk ? ", demos on another disk" : ""));
-                if (kill)
-                    killAtEveryStep(leftRow(left, otherDisk));
-                else
-                    failEveryCall(leftRow(left, otherDisk));
-                if (HasFailure()) return;
-            }
-    }
 };
 
-TEST_F(NameCaptureRecover, TheStartUpKilledFinishingANamingIsFinishedByTheNext)
+// Each state the naming can leave, on one disk and with the demos folder on
+// another: a test of its own, so that the states' loops spread over shards.
+struct Case {
+    int left;
+    bool otherDisk;
+};
+
+std::vector<Case> cases()
 {
-    everyLeftState(true);
+    std::vector<Case> out;
+    for (bool otherDisk : {false, true})
+        for (int left = 0; left <= 6; left++) out.push_back({left, otherDisk});
+    return out;
 }
 
-TEST_F(NameCaptureRecover, TheStartUpFailingOnANamingLeavesItForTheNext)
+std::string caseName(const Case& c)
 {
-    everyLeftState(false);
+    const char* names[] = {"StagingEmpty", "DataIn", "RecordingIn", "Whole", "CopyInCutShort",
+                           "CopyBackCutShort", "Placed"};
+    return std::string(names[c.left]) + (c.otherDisk ? "_OtherDisk" : "");
 }
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << caseName(c);
+}
+
+class NameCaptureRecoverFrom : public NameCaptureRecover, public ::testing::WithParamInterface<Case> {
+protected:
+    CrashRow caseRow() { return leftRow((Left)GetParam().left, GetParam().otherDisk); }
+};
+
+TEST_P(NameCaptureRecoverFrom, TheStartUpKilledFinishingANamingIsFinishedByTheNext)
+{
+    killAtEveryStep(caseRow());
+}
+
+TEST_P(NameCaptureRecoverFrom, TheStartUpFailingOnANamingLeavesItForTheNext)
+{
+    failEveryCall(caseRow());
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftStates, NameCaptureRecoverFrom, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return caseName(info.param); });
 
 // A repair that cannot be made (the recording cannot go back: its place is
 // a folder) is said once, naming the demo, and left for the next start.

@@ -9,6 +9,10 @@
 // on after is judged before that clean-up too: the folder as before with the
 // row's alert, as after, or holding only what the next start repairs with an
 // alert that says so.
+//
+// The row's prepare runs once per loop: every run's child is forked from a
+// copy of the test process kept as it was just after it, and between runs
+// only the files are put back (io_faults.h, IoFaultLoop.prepare).
 #pragma once
 
 #include <functional>
@@ -93,7 +97,10 @@ inline std::set<std::string> listedDemos()
 
 struct CrashRow {
     std::function<void()> setup;    // the working folder before the operation
-    std::function<void()> prepare;  // in the test process before each run: screen, fields, tables
+    // In the test process before the runs: screen, fields, tables. It
+    // changes no file and keeps none open, so that the runs forked after it
+    // meet only the files put back for each.
+    std::function<void()> prepare;
     std::function<int()> op;        // the operation, in the child
     int success = 1;                // op's result when it did its work
     std::set<std::string> ignored;  // paths the operation may leave either way (tree keys)
@@ -118,6 +125,10 @@ struct CrashRow {
     // not set right: the next start finishes them (judged after it, as every
     // row).
     bool quiet = false;
+    // The operation never ends the program and sets all it keeps in
+    // globals afresh each time (the start-up's repair): a failing call
+    // runs in the test process, with no fork. An end always forks.
+    bool inProcess = false;
 };
 
 // Whether said is one line that matches one of the patterns ("*" at the end
@@ -131,6 +142,23 @@ inline bool saidOneOf(const std::string& said, const std::vector<std::string>& p
             return true;
     }
     return false;
+}
+
+// The calls a test tries of an operation that makes many: n from `from`
+// to `to` (0: until the operation completes). The parts of one operation,
+// each its own test, follow on from each other; the fallbacks' loops go
+// with the first.
+struct CallPart {
+    long from = 1;
+    long to = 0;
+};
+
+// "_Calls1To350", "_CallsFrom701", "" for all the calls: for test names.
+inline std::string partName(const CallPart& part)
+{
+    if (part.to) return "_Calls" + std::to_string(part.from) + "To" + std::to_string(part.to);
+    if (part.from > 1) return "_CallsFrom" + std::to_string(part.from);
+    return "";
 }
 
 // Button centres on the 900 x 600 demo actions screen.
@@ -169,6 +197,19 @@ protected:
         return finished;
     }
 
+    // The row's prepare, and a check that it left the folder as it was and
+    // holds nothing of it open: the runs after it start from its state with
+    // the files put back anew. Checked once, before the clean run: the loops
+    // prepare the same way from the same files.
+    void prepareRow(const CrashRow& row)
+    {
+        row.prepare();
+        const Tree t = tree();
+        EXPECT_TRUE(t == before) << "the set-up changed files:" << treeDiff(t, before);
+        for (const auto& [fd, path] : ioFaultDescriptors())
+            EXPECT_NE(path.rfind(dir + "/", 0), 0u) << "the set-up holds " << path << " open";
+    }
+
     // Builds the row's working folder and both sound states. The clean run's
     // folder needs no clean-up: nothing of the operation is left for it.
     void references(const CrashRow& row)
@@ -177,7 +218,7 @@ protected:
         row.setup();
         before = tree();
         listedBefore = listedDemos();
-        row.prepare();
+        prepareRow(row);
         IoFaultRun run = ioFaultRunClean(row.op);
         ASSERT_TRUE(run.returned) << ioFaultDescribe(run);
         ASSERT_EQ(run.result, row.success);
@@ -191,15 +232,13 @@ protected:
     }
 
     // The operation killed before its n-th file call, for every n.
-    void killAtEveryStep(const CrashRow& row)
+    void killAtEveryStep(const CrashRow& row, CallPart part = {})
     {
         references(row);
         if (HasFailure()) return;
         IoFaultLoop loop;
-        loop.reset = [&] {
-            restoreTree(dir, before);
-            row.prepare();
-        };
+        loop.reset = [&] { restoreTree(dir, before); };
+        loop.prepare = row.prepare;
         loop.op = row.op;
         loop.judge = [&](const IoFaultRun& run) {
             const std::string what = ioFaultDescribe(run);
@@ -217,7 +256,11 @@ protected:
             }
             return !HasFailure();
         };
-        ioFaultEveryCall(IO_FAULT_END, loop);
+        IoFaultLoop calls = loop;
+        calls.from = part.from;
+        calls.to = part.to;
+        ioFaultEveryCall(IO_FAULT_END, calls);
+        if (part.from != 1) return;
         for (const char* call : row.fallbacks) {
             if (HasFailure()) return;
             ioFaultEveryFallback({IO_FAULT_END}, call, loop);
@@ -299,7 +342,8 @@ protected:
     // all its work, or it left only what the next start repairs and said so,
     // or it ended the program with its fatal alert; no descriptor stays open;
     // after the next start the folder is as before or as after.
-    void failEveryCall(const CrashRow& row, std::vector<IoFaultKind> kinds = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
+    void failEveryCall(const CrashRow& row, std::vector<IoFaultKind> kinds = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON},
+                       CallPart part = {})
     {
         references(row);
         if (HasFailure()) return;
@@ -307,9 +351,10 @@ protected:
         IoFaultLoop loop;
         loop.reset = [&] {
             restoreTree(dir, before);
-            row.prepare();
             mark = alertLogText().size();
         };
+        loop.prepare = row.prepare;
+        loop.inProcess = row.inProcess;
         loop.op = row.op;
         loop.judge = [&](const IoFaultRun& run) {
             const std::string what = ioFaultDescribe(run);
@@ -321,9 +366,12 @@ protected:
             startUpAndCheck(row, what);
             return !HasFailure();
         };
+        IoFaultLoop calls = loop;
+        calls.from = part.from;
+        calls.to = part.to;
         for (IoFaultKind kind : kinds) {
-            ioFaultEveryCall(kind, loop);
-            for (const char* call : row.fallbacks) {
+            ioFaultEveryCall(kind, calls);
+            for (const char* call : part.from == 1 ? row.fallbacks : std::vector<const char*>()) {
                 if (HasFailure()) return;
                 IoFaultPlan plan;
                 plan.kind = kind;
@@ -604,6 +652,7 @@ protected:
             };
             r.mustFinish = true;
             r.quiet = true;
+            r.inProcess = true;
             r.checkDone = [this](const Tree& b, const Tree& d) { expectCleanedUp(b, d); };
         } else {
             ADD_FAILURE() << "no row " << name;
@@ -726,12 +775,14 @@ protected:
         EXPECT_TRUE(d.count("Demos/Cap/Cap.DMR") && d.count("Demos/Cap/Cap.DMW") && d.count("Demos/Cap/Cap.DMD"));
         for (const char* placed : {"CopyD", "PastedDone"})
             for (const auto& e : b)
-                if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0)
+                if (e.first.rfind(std::string("Demos/") + placed + "/", 0) == 0) {
                     EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+                }
         for (const auto& e : b)
             for (const std::string& a : authors)
-                if (e.first.rfind("Demos/" + a + "/", 0) == 0 || e.first == "Demos/" + a + "/")
+                if (e.first.rfind("Demos/" + a + "/", 0) == 0 || e.first == "Demos/" + a + "/") {
                     EXPECT_TRUE(d.count(e.first) && d.at(e.first) == e.second) << e.first;
+                }
     }
 };
 

@@ -10,17 +10,52 @@ using namespace libtest;
 
 namespace {
 
-class KillEveryStep : public CrashTest, public ::testing::WithParamInterface<const char*> {};
+struct Case {
+    const char* row;
+    CallPart part;
+};
+
+// A paste, which makes a thousand calls, and the clean-up over leftovers
+// of every kind, whose every run is long, in parts, so that no test holds
+// the program's time alone.
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    for (const char* row : {"Copy", "Paste", "Cut", "Combine", "Rename", "Delete", "SaveDataFile", "NameCapture",
+                            "NameCaptureOtherDisk", "StartUpCleanUp"}) {
+        const std::string name = row;
+        if (name == "Paste") {
+            for (CallPart part : {CallPart{1, 350}, CallPart{351, 700}, CallPart{701, 0}})
+                out.push_back({row, part});
+        } else if (name == "StartUpCleanUp") {
+            for (CallPart part : {CallPart{1, 100}, CallPart{101, 200}, CallPart{201, 0}})
+                out.push_back({row, part});
+        } else {
+            out.push_back({row, {}});
+        }
+    }
+    return out;
+}
+
+std::string caseName(const Case& c)
+{
+    return c.row + partName(c.part);
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << caseName(c);
+}
+
+class KillEveryStep : public CrashTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(KillEveryStep, TheNextStartUpFindsItDoneOrNotDone)
 {
-    killAtEveryStep(row(GetParam()));
+    const Case& c = GetParam();
+    killAtEveryStep(row(c.row), c.part);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, KillEveryStep,
-                         ::testing::Values("Copy", "Paste", "Cut", "Combine", "Rename", "Delete",
-                                           "SaveDataFile", "NameCapture", "NameCaptureOtherDisk",
-                                           "StartUpCleanUp"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Operations, KillEveryStep, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return caseName(info.param); });
 
 }  // namespace

@@ -139,6 +139,7 @@ protected:
             return 1;
         };
         r.mustFinish = true;
+        r.inProcess = true;
         r.checkDone = [s](const Tree& b, const Tree& d) {
             s.check(b, d);
             EXPECT_TRUE(d.at("Demos/.del_123_tmp/notes.txt") == b.at("Demos/.del_123_tmp/notes.txt"));
