@@ -285,10 +285,8 @@ protected:
     // the recipient's files, and nothing else.
     void expectNextRunFinishes(const Tree& before, const Tree& done, const std::string& at)
     {
-        IoFaultRun recover = ioFaultRunClean([&] {
-            return unwrapRecoverAll(home.c_str(), "Round Trip");
-        });
-        EXPECT_TRUE(recover.returned && recover.result == 1) << at << ": the next run";
+        // It only answers and keeps nothing between calls: run here, no fork.
+        EXPECT_EQ(unwrapRecoverAll(home.c_str(), "Round Trip"), 1) << at << ": the next run";
         const Tree after = snapshot(home);
         if (!difference(after, done).empty()) {
             EXPECT_EQ(difference(after, before), "") << at << ": the next run";

@@ -26,10 +26,6 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-std::string kindName(IoFaultKind kind) {
-    return kind == IO_FAULT_FAIL ? " (fail)" : kind == IO_FAULT_FAIL_ON ? " (fail on)" : " (end)";
-}
-
 class AbstractFaults : public AbstractTest {
 protected:
     std::string vtraRec, vtraWin, oldRec, oldWin, newRec, newWin;
@@ -84,57 +80,69 @@ const std::set<std::string> kPairNames = {"TempCapture.DMR", "TempCapture.DMW"};
 // other. The next start, even without the pending pair, leaves one of the
 // two pairs whole and nothing else of the editor's.
 TEST_F(AbstractFaults, APendingPairIsCopiedWholeOrNotAtAll) {
-    auto op = [] { return checkPendingAbstraction(); };
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 300) << "the copy never completes";
-            restart();
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
-            const std::string rec = readAll(recPath), win = readAll(winPath);
-            EXPECT_TRUE(readAll(vtraRec) == newRec && readAll(vtraWin) == newWin) << at;
-            const bool oldPair = rec == oldRec && win == oldWin, newPair = rec == newRec && win == newWin;
-            const bool noGate = rec == "<missing>" && (win == oldWin || win == newWin || win == "<missing>");
-            EXPECT_TRUE(oldPair || newPair || noGate)
-                << at << ": a recording of " << rec.size() << " bytes beside a window file of " << win.size();
-            if (r.returned) {
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-                EXPECT_TRUE(r.result == 1 ? newPair : !newPair) << at << ": answered " << r.result;
-                // A single failure is undone at once, unsaid. (Where every
-                // later call fails, the alert of a pair left part way cannot
-                // reach the log either.)
-                if (kind == IO_FAULT_FAIL || !r.fired) {
-                    EXPECT_TRUE(r.result == 1 || oldPair) << at;
-                    EXPECT_EQ(alertLogText(), "") << at;
-                }
-            } else {
-                EXPECT_TRUE(kind == IO_FAULT_END && r.killed) << at;
+    IoFaultKind kind = IO_FAULT_FAIL;
+    IoFaultLoop loop;
+    // The copy only answers, its alert goes to the log: a failing call runs
+    // in this process, the names it sets on success put back each time.
+    loop.inProcess = true;
+    loop.limit = 300;
+    loop.reset = [&] {
+        restart();
+        snprintf(gCurrRecName, sizeof gCurrRecName, "%s", recPath.c_str());
+        snprintf(gCurrWinName, sizeof gCurrWinName, "%s", winPath.c_str());
+    };
+    loop.op = [] { return checkPendingAbstraction(); };
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        const std::string rec = readAll(recPath), win = readAll(winPath);
+        EXPECT_TRUE(readAll(vtraRec) == newRec && readAll(vtraWin) == newWin) << at;
+        const bool oldPair = rec == oldRec && win == oldWin, newPair = rec == newRec && win == newWin;
+        const bool noGate = rec == "<missing>" && (win == oldWin || win == newWin || win == "<missing>");
+        EXPECT_TRUE(oldPair || newPair || noGate)
+            << at << ": a recording of " << rec.size() << " bytes beside a window file of " << win.size();
+        if (r.returned) {
+            EXPECT_EQ(r.leakedDescriptors, 0) << at;
+            EXPECT_TRUE(r.result == 1 ? newPair : !newPair) << at << ": answered " << r.result;
+            // A single failure is undone at once, unsaid. (Where every
+            // later call fails, the alert of a pair left part way cannot
+            // reach the log either.)
+            if (kind == IO_FAULT_FAIL || !r.fired) {
+                EXPECT_TRUE(r.result == 1 || oldPair) << at;
+                EXPECT_EQ(alertLogText(), "") << at;
             }
-            if (!r.fired) {
-                EXPECT_TRUE(r.returned && r.result == 1) << at;
-                EXPECT_EQ(others(), kPairNames) << at;
-                break;
-            }
-
-            // The next start without the pending pair: only the record of
-            // the cut copy acts.
-            std::filesystem::rename(vtraRec, vtraRec + ".aside");
-            std::filesystem::rename(vtraWin, vtraWin + ".aside");
-            alertLogStop();
-            alertLogStart();
-            EXPECT_EQ(checkPendingAbstraction(), -1) << at;
-            std::filesystem::rename(vtraRec + ".aside", vtraRec);
-            std::filesystem::rename(vtraWin + ".aside", vtraWin);
-            const std::string rec2 = readAll(recPath), win2 = readAll(winPath);
-            const bool oldAfter = rec2 == oldRec && win2 == oldWin, newAfter = rec2 == newRec && win2 == newWin;
-            EXPECT_TRUE(oldAfter || newAfter) << at << ": after the next start " << rec2.size() << ", "
-                                              << win2.size() << " bytes";
-            if (oldPair || newPair) {
-                EXPECT_TRUE(oldPair ? oldAfter : newAfter) << at << ": the next start changed a whole pair";
-            }
-            EXPECT_EQ(others(), kPairNames) << at;
-            EXPECT_EQ(alertLogText(), "") << at;
+        } else {
+            EXPECT_TRUE(kind == IO_FAULT_END && r.killed) << at;
         }
+        if (!r.fired) {
+            EXPECT_TRUE(r.returned && r.result == 1) << at;
+            EXPECT_EQ(others(), kPairNames) << at;
+            return !HasFailure();
+        }
+
+        // The next start without the pending pair: only the record of
+        // the cut copy acts.
+        std::filesystem::rename(vtraRec, vtraRec + ".aside");
+        std::filesystem::rename(vtraWin, vtraWin + ".aside");
+        alertLogStop();
+        alertLogStart();
+        EXPECT_EQ(checkPendingAbstraction(), -1) << at;
+        std::filesystem::rename(vtraRec + ".aside", vtraRec);
+        std::filesystem::rename(vtraWin + ".aside", vtraWin);
+        const std::string rec2 = readAll(recPath), win2 = readAll(winPath);
+        const bool oldAfter = rec2 == oldRec && win2 == oldWin, newAfter = rec2 == newRec && win2 == newWin;
+        EXPECT_TRUE(oldAfter || newAfter) << at << ": after the next start " << rec2.size() << ", "
+                                          << win2.size() << " bytes";
+        if (oldPair || newPair) {
+            EXPECT_TRUE(oldPair ? oldAfter : newAfter) << at << ": the next start changed a whole pair";
+        }
+        EXPECT_EQ(others(), kPairNames) << at;
+        EXPECT_EQ(alertLogText(), "") << at;
+        return !HasFailure();
+    };
+    for (IoFaultKind k : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON, IO_FAULT_END}) {
+        kind = k;
+        // The record, two copies, their syncs and the moves: dozens of calls.
+        EXPECT_GT(ioFaultEveryCall(kind, loop), 20);
     }
 }
 
@@ -149,7 +157,10 @@ TEST_F(AbstractFaults, ThePendingCopyIsSyncedBeforeAndAfterItIsPlaced) {
     EXPECT_EQ(others(), kPairNames);
 }
 
-TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
+// One test for each way of failing, so that they can run side by side.
+class AbstractEveryFault : public AbstractFaults, public ::testing::WithParamInterface<IoFaultKind> {};
+
+TEST_P(AbstractEveryFault, LoadingTheCaptureSaysWhenItCannotReadIt) {
     writeFile(recPath, newRec);
     writeFile(winPath, newWin);
     // 1: the same frames and crop as without the fault; 2: a load result
@@ -162,7 +173,7 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
         if (gAbstractLoadResult.load() != ABSTRACT_LOAD_OK) return 2;
         return gFrameCount == cleanFrames && memcmp(gCropSize, cleanCrop, sizeof cleanCrop) == 0 ? 1 : 0;
     };
-    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, [&] {
+    IoFaultRun clean = ioFaultRunClean([&] {
         gFrameSize[0] = -1;
         getCropBestGuessAndLoadFramesToMem();
         return gAbstractLoadResult.load() == ABSTRACT_LOAD_OK ? gFrameCount * 100000 + gCropSize[2] * 100 + gCropSize[3]
@@ -180,38 +191,42 @@ TEST_F(AbstractFaults, LoadingTheCaptureSaysWhenItCannotReadIt) {
     ASSERT_EQ(cleanFrames, 4);
     ASSERT_EQ(cleanCrop[2], 55) << "the crop comes from the window lines";
 
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 200) << "the loading never completes";
-            alertLogStop();
-            alertLogStart();
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
-            EXPECT_TRUE(readAll(recPath) == newRec && readAll(winPath) == newWin) << at;
-            if (!r.fired) {
-                EXPECT_TRUE(r.returned && r.result == 1) << at;
-                break;
+    const IoFaultKind kind = GetParam();
+    IoFaultLoop loop;
+    // A recording that does not open ends the program in a fatal alert:
+    // every run in a child.
+    loop.limit = 200;
+    loop.reset = [] {
+        alertLogStop();
+        alertLogStart();
+    };
+    loop.op = op;
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        EXPECT_TRUE(readAll(recPath) == newRec && readAll(winPath) == newWin) << at;
+        if (!r.fired) {
+            EXPECT_TRUE(r.returned && r.result == 1) << at;
+        } else if (!r.returned) {
+            // The recording did not open: a fatal alert.
+            EXPECT_TRUE(r.exited && r.status == 0) << at;
+            if (kind == IO_FAULT_FAIL) {
+                EXPECT_NE(alertLogText(), "") << at;
             }
-            if (!r.returned) {
-                // The recording did not open: a fatal alert.
-                EXPECT_TRUE(r.exited && r.status == 0) << at;
-                if (kind == IO_FAULT_FAIL) {
-                    EXPECT_NE(alertLogText(), "") << at;
-                }
-                continue;
-            }
+        } else {
             EXPECT_EQ(r.leakedDescriptors, 0) << at;
             if (r.result == 0) {
                 EXPECT_TRUE(kind == IO_FAULT_FAIL && alertLogText() != "") << at << ": a different demo, unsaid";
             }
         }
-    }
+        return !HasFailure();
+    };
+    EXPECT_GT(ioFaultEveryCall(kind, loop), 5);
 }
 
 // The loading and the background abstraction of a capture cut short in a
 // picture, with every call failing in turn: each ends, said or not, with
 // no file of the capture left open and the capture only read.
-TEST_F(AbstractFaults, TheAbstractionOfACutCaptureLeavesNoFileOpen) {
+TEST_P(AbstractEveryFault, TheAbstractionOfACutCaptureLeavesNoFileOpen) {
     std::vector<RecGenStep> steps;
     for (int i = 1; i <= 5; i++) steps.push_back(paint(i * 10, 10, 8, 8, 0x102030 * i, i * 100, i * 10 + 2, 12));
     steps.insert(steps.begin() + 2, click(22, 12, 250));
@@ -219,30 +234,33 @@ TEST_F(AbstractFaults, TheAbstractionOfACutCaptureLeavesNoFileOpen) {
     const std::string cut(g.bytes.begin(), g.bytes.begin() + g.offsets[5] + 40);
     writeFile(recPath, cut);
     writeFile(winPath, "2,2,70,50\r\n2,2,70,50\r\n");
-    auto op = [] {
+    IoFaultLoop loop;
+    // A recording that does not open ends the program: every run in a child.
+    loop.limit = 500;
+    loop.op = [] {
         gFrameSize[0] = -1;
         getCropBestGuessAndLoadFramesToMem();
         completeAbstractionBackground();
         return gAbstractLoadResult.load();
     };
-    IoFaultRun clean = ioFaultRunChild(1000000, IO_FAULT_FAIL, op);
+    IoFaultRun clean = ioFaultRunClean(loop.op);
     ASSERT_TRUE(clean.returned);
     EXPECT_EQ(clean.result, REC_ERR_TRUNC_PIXELS);
     EXPECT_EQ(clean.leakedDescriptors, 0);
-    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) {
-        for (long n = 1;; n++) {
-            ASSERT_LT(n, 500) << "the abstraction never completes";
-            IoFaultRun r = ioFaultRunChild(n, kind, op);
-            const std::string at = ioFaultDescribe(n, r) + kindName(kind);
-            EXPECT_TRUE(readAll(recPath) == cut) << at;
-            if (r.returned) {
-                EXPECT_EQ(r.leakedDescriptors, 0) << at;
-            } else {
-                EXPECT_TRUE(r.exited && r.status == 0) << at;
-            }
-            if (!r.fired) break;
+    loop.judge = [&](const IoFaultRun& r) {
+        const std::string at = ioFaultDescribe(r);
+        EXPECT_TRUE(readAll(recPath) == cut) << at;
+        if (r.returned) {
+            EXPECT_EQ(r.leakedDescriptors, 0) << at;
+        } else {
+            EXPECT_TRUE(r.exited && r.status == 0) << at;
         }
-    }
+        return !HasFailure();
+    };
+    EXPECT_GT(ioFaultEveryCall(GetParam(), loop), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, AbstractEveryFault, ::testing::Values(IO_FAULT_FAIL, IO_FAULT_FAIL_ON),
+                         [](const auto& info) { return info.param == IO_FAULT_FAIL ? "fail" : "fail_on"; });
 
 }  // namespace

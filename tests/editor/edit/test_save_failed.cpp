@@ -24,13 +24,13 @@ TEST_F(EditorWindow, AFailedSaveKeepsTheEditorAndItsEdits) {
         {"close", "Save and Exit"},
         {"Exit", "close", "Save and Exit"},
     };
-    // The save's n-th file call fails, for every call up to its rename (the
-    // one that makes the new file the demo's); the screen's redraw after it
-    // reads the recording with every call working, as a full disk allows.
     for (const auto& steps : cases) {
-        int failures = 0;
-        for (long n = 1;; n++) {
-            SCOPED_TRACE(std::string(steps[0]) + " " + std::to_string(steps.size()) + " #" + std::to_string(n));
+        SCOPED_TRACE(std::string(steps[0]) + " " + std::to_string(steps.size()));
+        int failures = 0, hidden = 0;
+        IoFaultLoop loop;
+        // The editor only shows its alert and stays: no fork.
+        loop.inProcess = true;
+        loop.reset = [&] {
             ASSERT_TRUE(recgenWriteBytes(old, demo.dmd));
             ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
             const int frames = gFrameCount;
@@ -40,7 +40,7 @@ TEST_F(EditorWindow, AFailedSaveKeepsTheEditorAndItsEdits) {
             start();
             key('H');
             ASSERT_EQ(gPendingSave, 1);
-            const int hidden = gFrameCount;
+            hidden = gFrameCount;
             ASSERT_EQ(hidden, frames - 1);
             for (size_t k = 0; k + 1 < steps.size(); k++) {
                 if (std::string(steps[k]) == "close")
@@ -49,40 +49,41 @@ TEST_F(EditorWindow, AFailedSaveKeepsTheEditorAndItsEdits) {
                     press(steps[k]);
             }
             gpal_AlertHeader[0] = 0;
-            ioFaultArm(n, IO_FAULT_FAIL);
-            const int answer = press(steps.back());
-            const std::string call = ioFaultCallName();
-            ioFaultDisarm();
-            ASSERT_FALSE(call.empty()) << "the save reached its rename without a fault";
-            SCOPED_TRACE(call);
+        };
+        // The save's n-th file call fails, for every call of the press,
+        // the save's own and the screen's redraw after it.
+        loop.op = [&] { return press(steps.back()); };
+        loop.judge = [&](const IoFaultRun& run) {
+            const std::string at = ioFaultDescribe(run);
             const bool failed = gpal_AlertHeader[0] != 0;
             if (!failed) {
-                // A call whose failure the save rides over (the close of its
-                // record, already synced whole): saved as without a fault.
-                EXPECT_NE(recgenReadFile(demo.dmd), old);
+                // No fault, or a call whose failure the save rides over (the
+                // close of its record, already synced whole): saved as
+                // without a fault.
+                EXPECT_NE(recgenReadFile(demo.dmd), old) << at;
                 pal_TestDetach();
-                if (call == "rename") break;
-                continue;
+                return !HasFailure();
             }
             failures++;
-            EXPECT_NE(answer, 99) << "the editor is not left";
-            EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler);
-            EXPECT_NE(gpal_WinID, 0);
-            EXPECT_NE(gpal_ImageBuffBits[1], nullptr);
-            EXPECT_STREQ(gpal_AlertHeader, "Save Failed");
-            EXPECT_EQ(gPendingSave, 1);
-            EXPECT_EQ(gFrameCount, hidden);
-            EXPECT_EQ(recgenReadFile(demo.dmd), old);
+            EXPECT_NE(run.result, 99) << at << ": the editor is not left";
+            EXPECT_EQ(gpal_CurrentEventHandler, editDemoHandler) << at;
+            EXPECT_NE(gpal_WinID, 0) << at;
+            EXPECT_NE(gpal_ImageBuffBits[1], nullptr) << at;
+            EXPECT_STREQ(gpal_AlertHeader, "Save Failed") << at;
+            EXPECT_EQ(gPendingSave, 1) << at;
+            EXPECT_EQ(gFrameCount, hidden) << at;
+            EXPECT_EQ(recgenReadFile(demo.dmd), old) << at;
 
             // The disk works again: the same edits are saved.
-            EXPECT_EQ(press("Save"), 11);
-            EXPECT_EQ(gPendingSave, 0);
-            EXPECT_NE(recgenReadFile(demo.dmd), old);
-            ASSERT_EQ(syncFileAndMem(SFAM_LOAD), 1);
-            EXPECT_EQ(gFrameCount, hidden);
+            EXPECT_EQ(press("Save"), 11) << at;
+            EXPECT_EQ(gPendingSave, 0) << at;
+            EXPECT_NE(recgenReadFile(demo.dmd), old) << at;
+            EXPECT_EQ(syncFileAndMem(SFAM_LOAD), 1) << at;
+            EXPECT_EQ(gFrameCount, hidden) << at;
             pal_TestDetach();
-            if (HasFailure() || call == "rename") break;
-        }
+            return !HasFailure();
+        };
+        EXPECT_GT(ioFaultEveryCall(IO_FAULT_FAIL, loop), 5);
         EXPECT_GT(failures, 3);
     }
 }

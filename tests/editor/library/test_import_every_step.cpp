@@ -133,20 +133,6 @@ protected:
         return r;
     }
     std::pair<Bytes, Bytes> expected;   // the recording and data file the start-up leaves
-
-    void everyLeftState(bool kill)
-    {
-        const char* names[] = {"past the point of no return", "recording in place", "both in place",
-                               "new recording never completed", "nothing made yet"};
-        for (Left left : {PAST_RETURN, RECORDING_PLACED, BOTH_PLACED, NEVER_COMPLETED, NOTHING_MADE}) {
-            SCOPED_TRACE(names[left]);
-            if (kill)
-                killAtEveryStep(leftRow(left));
-            else
-                failEveryCall(leftRow(left));
-            if (HasFailure()) return;
-        }
-    }
 };
 
 // A roll-forward that cannot rename: the demo is not opened half imported
@@ -199,14 +185,29 @@ TEST_F(ImportEveryStep, FailingFromThenOnItSaysSoAndLeavesTheFolderSound)
     failEveryCall(importRow(), {IO_FAULT_FAIL_ON});
 }
 
-TEST_F(ImportEveryStep, TheStartUpKilledFinishingAnImportIsFinishedByTheNext)
+// The start-up on each state an import may leave, killed, failing once or
+// failing from then on at every call: one test each, so that they run side
+// by side.
+const char* const kLeftNames[] = {"past_return", "recording_placed", "both_placed", "never_completed",
+                                  "nothing_made"};
+const int kLeftCount = sizeof kLeftNames / sizeof kLeftNames[0];
+
+class StartUpOnImport : public ImportEveryStep, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartUpOnImport, FinishedOrLeftForTheNextStart)
 {
-    everyLeftState(true);
+    const CrashRow row = leftRow((Left)(GetParam() % kLeftCount));
+    const int way = GetParam() / kLeftCount;
+    if (way == 0)
+        killAtEveryStep(row);
+    else
+        failEveryCall(row, {way == 1 ? IO_FAULT_FAIL : IO_FAULT_FAIL_ON});
 }
 
-TEST_F(ImportEveryStep, TheStartUpFailingOnAnImportLeavesItForTheNext)
-{
-    everyLeftState(false);
-}
+INSTANTIATE_TEST_SUITE_P(Left, StartUpOnImport, ::testing::Range(0, 3 * kLeftCount), [](const auto& info) {
+    const int way = info.param / kLeftCount;
+    return std::string(kLeftNames[info.param % kLeftCount]) +
+           (way == 0 ? "_killed" : way == 1 ? "_fail" : "_fail_on");
+});
 
 }  // namespace
