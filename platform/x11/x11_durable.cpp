@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -137,14 +136,14 @@ int pal_CreateFileWhole(const char* path, const void* data, size_t size)
 
 int pal_RenameNoReplace(const char* from, const char* to)
 {
-#ifdef SYS_renameat2
-    if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* RENAME_NOREPLACE */) == 0) return 1;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 1;
     if (errno == EEXIST) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-#endif
     // No such rename here (an older kernel, a network file system): the
-    // check and the move are two steps.
+    // check and the move are two steps. A look that fails is never taken
+    // for a free name.
     struct stat st;
     if (lstat(to, &st) == 0) return 0;
+    if (errno != ENOENT) return -1;
     return rename(from, to) == 0 ? 1 : -1;
 }
