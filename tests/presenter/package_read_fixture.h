@@ -23,6 +23,7 @@
 #include "engine/pkg/pkg_io.h"
 #include "presenter/presenter.h"
 #include "support/demo_writer.h"
+#include "support/io_faults.h"
 #include "support/pkg_support.h"
 #include "support/present_pkg.h"
 
@@ -67,6 +68,7 @@ inline void childEnds(int status, void*) {
 // Runs body in a child process and reports how it ended: the exit status,
 // or 1000 + the signal that killed it.
 inline int inChild(const std::function<void()>& body) {
+    ioFaultDropFreed();
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
