@@ -33,7 +33,8 @@
 #define VT_IOFAULT_ASAN 1
 #endif
 #if VT_IOFAULT_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own (clang's and gcc's alike).
+extern "C" void __sanitizer_purge_allocator(void);
 #endif
 
 extern "C" {
