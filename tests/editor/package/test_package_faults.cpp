@@ -11,9 +11,9 @@ const std::vector<Kind>& packageKinds()
     static const std::string pkg = kPackage;
     static const std::vector<Kind> kinds = {
         {"standard package", runStandard, "Demo_Packages/Trip Demo", {pkg + " MacOSX", pkg + " Windows.exe"}, true,
-         false},
+         false, prepareForStandard, finishPackage},
         {"Keynote package", runKeynote, "Demo_Keynotes/Trip Demo", {pkg + " MacOSX", pkg + " Windows.exe"}, false,
-         false},
+         false, prepareForKeynote, finishPackage},
     };
     return kinds;
 }
@@ -24,7 +24,7 @@ class PackageFaults : public OutputFaults, public ::testing::WithParamInterface<
 
 TEST_P(PackageFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
 {
-    loopOver(packageKinds()[GetParam() / 2], {GetParam() % 2 == 0 ? IO_FAULT_FAIL : IO_FAULT_FAIL_ON});
+    loopOver(packageKinds()[GetParam() / 2], GetParam() % 2 == 0 ? IO_FAULT_FAIL : IO_FAULT_FAIL_ON);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, PackageFaults, ::testing::Range((size_t)0, 2 * packageKinds().size()),
