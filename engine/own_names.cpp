@@ -32,6 +32,8 @@ const OwnNameRow kNames[OWN_NAME_COUNT] = {
     {OWN_NAME_WRITE_TEMP, true, false, ".tmp", false, ""},
     {OWN_NAME_PAIR_NEW, true, false, ".new", false, ""},
     {OWN_NAME_PAIR_OLD, true, false, ".old", false, ""},
+    {OWN_NAME_COMBINE_FRAMES, false, true, "tmpFrameData.txt", false, ""},
+    {OWN_NAME_COMBINE_INSTRS, false, true, "tmpInstrData.txt", false, ""},
 };
 
 // Keys by operation: save, import: {demo}; copy, cut: {new demo, source};
@@ -88,11 +90,12 @@ OwnOp ownOpByWord(const char* word)
 bool ownNameText(OwnName name, const char* key, const char* id, char* out, size_t size)
 {
     const OwnNameRow& row = ownNameRow(name);
-    const char* k = row.keyed && key ? key : "";
+    const char* k = (row.keyed || row.inside) && key ? key : "";
     const char* i = row.withId && id ? id : "";
-    if (row.keyed && k[0] == 0) return false;
+    if ((row.keyed || row.inside) && k[0] == 0) return false;
     if (row.withId && i[0] == 0) return false;
-    const int n = row.inside ? snprintf(out, size, "%s/%s%s%s%s", k, k, row.infix, i, row.suffix)
+    const int n = row.inside && !row.keyed ? snprintf(out, size, "%s/%s", k, row.infix)
+                  : row.inside ? snprintf(out, size, "%s/%s%s%s%s", k, k, row.infix, i, row.suffix)
                              : snprintf(out, size, "%s%s%s%s", k, row.infix, i, row.suffix);
     return n >= 0 && (size_t)n < size;
 }

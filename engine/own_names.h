@@ -27,6 +27,7 @@
 // | "<name>.app" "<name>.exe" "<name>.VTP" | recipient's folder | unwrapper (its outputs: bundle, Windows presenter, package alone) | never removed: an output is only set aside and put back |
 // | "<name>.app.<id>.tmp" "<name>.exe.<id>.tmp" "<name>.VTP.<id>.tmp" | recipient's folder | unwrapper (the output being built) | removed by the unwrapper's next run for that name |
 // | "<name>.app.<id>.old" "<name>.exe.<id>.old" "<name>.VTP.<id>.old" | recipient's folder | unwrapper (an earlier output set aside) | the unwrapper's next run for that name removes it when the output stands, else puts it back |
+// | "<demo>/tmpFrameData.txt" "<demo>/tmpInstrData.txt" | the second demo's folder | combine (the second demo's frames and instructions, shifted past the first's) | left as they are: each combine writes them anew |
 // | "<file>.new" | working folder, a demo's folder | replacing a pair of files (the pending capture pair, the Tolvex script and stack) | removed, or put in place when its partner already was |
 // | "<file>.old" | working folder, a demo's folder | replacing a pair of files (the earlier file set aside) | put back when the new pair is not whole, else removed |
 //
@@ -85,6 +86,8 @@ enum OwnName {
     OWN_NAME_WRITE_TEMP,      // "<file>.tmp", the key being the file's own name
     OWN_NAME_PAIR_NEW,        // "<file>.new"
     OWN_NAME_PAIR_OLD,        // "<file>.old"
+    OWN_NAME_COMBINE_FRAMES,  // "<demo>/tmpFrameData.txt"
+    OWN_NAME_COMBINE_INSTRS,  // "<demo>/tmpInstrData.txt"
     OWN_NAME_COUNT
 };
 
@@ -121,5 +124,6 @@ OwnOp ownOpByWord(const char* word);
 
 // key + infix + id + suffix of the name's row (key and id taken only when
 // the row uses them), with "<key>/" in front for a name inside the key's
-// folder. False when it does not fit size.
+// folder (a name inside it that does not begin with the key is the infix
+// alone). False when it does not fit size.
 bool ownNameText(OwnName name, const char* key, const char* id, char* out, size_t size);

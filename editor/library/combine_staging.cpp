@@ -1,7 +1,7 @@
-// The two staging files of a combine, writer and reader side by side:
-// "tmpFrameData.txt" (two lines per frame: the fields, then the speaker
+// The two staging files of a combine in the second demo's folder, writer and
+// reader side by side: the frames file (two lines per frame: the fields, then the speaker
 // note, which is read back by its length so that line ends inside it
-// survive) and "tmpInstrData.txt" (one line per instruction). They carry the
+// survive) and the instructions file (one line per instruction). They carry the
 // second demo's tables, already shifted past the first demo, from one load
 // to the next.
 #include <cstdio>
@@ -10,18 +10,21 @@
 #include "editor/library/library.h"
 #include "editor/library/library_files.h"
 #include "engine/demo_model.h"
+#include "engine/own_names.h"
 
 namespace {
 
 const int kLineLimit = 4995;
 
-bool stagingPath(char* out, const char* nameB, const char* file)
+bool stagingPath(char* out, const char* nameB, OwnName file)
 {
-    int n = snprintf(out, DEMO_PATH_BYTES, "%s%s/%s", gDemoFilePath, nameB, file);
+    char name[DEMO_PATH_BYTES];
+    if (!ownNameText(file, nameB, nullptr, name, sizeof name)) return false;
+    int n = snprintf(out, DEMO_PATH_BYTES, "%s%s", gDemoFilePath, name);
     return n >= 0 && n < DEMO_PATH_BYTES;
 }
 
-FILE* openStaging(const char* nameB, const char* file, const char* mode)
+FILE* openStaging(const char* nameB, OwnName file, const char* mode)
 {
     char path[DEMO_PATH_BYTES];
     FILE* f = stagingPath(path, nameB, file) ? fopen(path, mode) : nullptr;
@@ -96,7 +99,7 @@ int64_t newSlot(const char* text)
 
 void correctAndStoreToCSVs(const char* nameB, const DmrSummary* summary, int frameOffset)
 {
-    FILE* f = openStaging(nameB, "tmpFrameData.txt", "wb");
+    FILE* f = openStaging(nameB, OWN_NAME_COMBINE_FRAMES, "wb");
     char name[DEMO_TEXT_BYTES], note[DEMO_TEXT_BYTES];
     for (int i = 0; i < gFrameCount; i++) {
         const FrameRecord& fr = gFrameData[i];
@@ -112,7 +115,7 @@ void correctAndStoreToCSVs(const char* nameB, const DmrSummary* summary, int fra
     }
     closeWritten(f);
 
-    f = openStaging(nameB, "tmpInstrData.txt", "wb");
+    f = openStaging(nameB, OWN_NAME_COMBINE_INSTRS, "wb");
     for (int i = 0; i < gInstrCount; i++) {
         const InstrRecord& in = gInstrData[i];
         long target = in.target < 0 ? in.target : (long)in.target + frameOffset;
@@ -126,7 +129,7 @@ void correctAndStoreToCSVs(const char* nameB, const DmrSummary* summary, int fra
 void appendFromCSVs(const char* nameB)
 {
     static char line[kLineLimit + 1];
-    FILE* f = openStaging(nameB, "tmpFrameData.txt", "rb");
+    FILE* f = openStaging(nameB, OWN_NAME_COMBINE_FRAMES, "rb");
     while (fgets(line, sizeof line, f)) {
         if (blankLine(line)) continue;
         if (gFrameCount >= DEMO_MAX_FRAMES) libFatal("Fatal", "Unexpected Err cds044");
@@ -164,7 +167,7 @@ void appendFromCSVs(const char* nameB)
     }
     fclose(f);
 
-    f = openStaging(nameB, "tmpInstrData.txt", "rb");
+    f = openStaging(nameB, OWN_NAME_COMBINE_INSTRS, "rb");
     while (fgets(line, sizeof line, f)) {
         if (blankLine(line)) continue;
         if (gInstrCount >= DEMO_MAX_INSTRS) libFatal("Fatal", "Unexpected Err cds044");
