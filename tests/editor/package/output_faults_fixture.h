@@ -210,6 +210,34 @@ struct Kind {
 // the calls after it are the second step's.
 const int PREPARED = 3;
 
+// One test of a table of kinds: a kind, a way of failing (one call, or
+// every call from it on) and, for a kind with a preparation, which of its
+// two steps has its calls failed; so that they can run side by side.
+struct Row {
+    size_t kind;
+    IoFaultKind fault;
+    int step;
+};
+
+std::vector<Row> rowsOf(const std::vector<Kind>& kinds)
+{
+    std::vector<Row> rows;
+    for (size_t k = 0; k < kinds.size(); k++)
+        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
+            for (int step = 0; step < (kinds[k].prepare ? 2 : 1); step++) rows.push_back({k, fault, step});
+    return rows;
+}
+
+std::string rowName(const std::vector<Kind>& kinds, const Row& row)
+{
+    std::string name = kinds[row.kind].name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    name += row.fault == IO_FAULT_FAIL ? "_fail" : "_fail_on";
+    if (kinds[row.kind].prepare) name += row.step == 0 ? "_preparation" : "_second_step";
+    return name;
+}
+
 class OutputFaults : public PackageScreenTest {
 protected:
     OutputFaults() : PackageScreenTest("outfaults") {}
@@ -415,9 +443,11 @@ protected:
     }
 
     // Loops n = 1, 2, ... until the work ends before its n-th call; stops
-    // at the first wrong run, as later ones would only repeat it. One loop
-    // for each test: a kind with a preparation leaves this process prepared.
-    void loopOver(const Kind& k, IoFaultKind fault)
+    // at the first wrong run, as later ones would only repeat it. For a
+    // kind with a preparation, one test takes the preparation's calls and
+    // another the second step's (step 0 or 1); each leaves this process
+    // prepared, so one loop for each test.
+    void loopOver(const Kind& k, IoFaultKind fault, int step = 0)
     {
         SCOPED_TRACE(k.name);
         seed(k);
@@ -458,8 +488,10 @@ protected:
             ADD_FAILURE() << k.name << ": stopped at " << ioFaultDescribe(run);
             return false;
         };
-        if (k.prepare) {
-            loopInTwoSteps(k, fault, loop, clean.calls);
+        if (k.prepare && step == 0) {
+            loopPreparation(k, fault, loop);
+        } else if (k.prepare) {
+            loopSecondStep(k, fault, loop, clean.calls);
         } else {
             const long end = ioFaultEveryCall(fault, loop);
             if (end != 0) {
@@ -470,13 +502,10 @@ protected:
     }
 
     // The same runs for a kind with a preparation, without making the
-    // preparation again for each of the second step's calls: first the
-    // preparation's calls fail in whole runs (a run that gets past it
-    // unharmed stops there, and the first such run ends the loop); then,
-    // from the one preparation made here and its files, the second step's.
-    // A child forked from here is the run that reached the n-th call after
-    // a preparation that met no fault.
-    void loopInTwoSteps(const Kind& k, IoFaultKind fault, const IoFaultLoop& whole, long calls)
+    // preparation again for each of the second step's calls. Its own calls
+    // fail in whole runs: a run that gets past it unharmed stops there, and
+    // the first such run ends the loop.
+    void loopPreparation(const Kind& k, IoFaultKind fault, const IoFaultLoop& whole)
     {
         IoFaultLoop first = whole;
         first.op = [&k] {
@@ -492,17 +521,17 @@ protected:
         };
         const long end = ioFaultEveryCall(fault, first);
         if (end == 0) return;
-        const long prepCalls = end - 1;  // the preparation's calls
+        // The preparation the second step's loop makes here is the runs' one.
+        EXPECT_EQ(prepareHere(k, fault), end - 1);
+    }
 
-        restore();
-        IoFaultPlan plan;
-        plan.kind = fault;
-        const IoFaultRun prep = ioFaultRunHere(IO_FAULT_NEVER, plan, k.prepare);
-        ASSERT_FALSE(prep.fired);
-        ASSERT_EQ(prep.result, (int)DONE) << "the preparation made here failed";
-        ASSERT_EQ(prep.calls, prepCalls) << "the preparation made here is not the runs' one";
-        ASSERT_EQ(prep.leakedDescriptors, 0);
-        ASSERT_TRUE(pkgTestAlerts().empty());
+    // The second step's calls, from the one preparation made here and its
+    // files: a child forked from here is the run that reached the n-th call
+    // after a preparation that met no fault.
+    void loopSecondStep(const Kind& k, IoFaultKind fault, const IoFaultLoop& whole, long calls)
+    {
+        const long prepCalls = prepareHere(k, fault);
+        if (prepCalls < 0) return;
         const Tree afterPrep = readTree();
         const std::set<std::string> afterPrepDirs = readDirs();
 
@@ -520,6 +549,22 @@ protected:
         if (rest != 0) {
             EXPECT_EQ(prepCalls + rest, calls + 1);
         }
+    }
+
+    // The preparation made in this process over the seeded folder: its
+    // calls, or -1 when it did not complete cleanly.
+    long prepareHere(const Kind& k, IoFaultKind fault)
+    {
+        restore();
+        IoFaultPlan plan;
+        plan.kind = fault;
+        const IoFaultRun prep = ioFaultRunHere(IO_FAULT_NEVER, plan, k.prepare);
+        EXPECT_FALSE(prep.fired);
+        EXPECT_EQ(prep.result, (int)DONE) << "the preparation made here failed";
+        EXPECT_EQ(prep.leakedDescriptors, 0);
+        EXPECT_TRUE(pkgTestAlerts().empty());
+        const bool clean = !prep.fired && prep.result == DONE && prep.leakedDescriptors == 0 && pkgTestAlerts().empty();
+        return clean ? prep.calls : -1;
     }
 };
 

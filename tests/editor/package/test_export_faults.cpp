@@ -23,22 +23,22 @@ const std::vector<Kind>& exportKinds()
     return kinds;
 }
 
-// One test for each export and each way of failing (one call, or every call
-// from it on), so that they can run side by side.
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> all = rowsOf(exportKinds());
+    return all;
+}
+
 class ExportFaults : public OutputFaults, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(ExportFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
 {
-    loopOver(exportKinds()[GetParam() / 2], GetParam() % 2 == 0 ? IO_FAULT_FAIL : IO_FAULT_FAIL_ON);
+    const Row& row = rows()[GetParam()];
+    loopOver(exportKinds()[row.kind], row.fault, row.step);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, 2 * exportKinds().size()),
-                         [](const auto& info) {
-                             std::string name = exportKinds()[info.param / 2].name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name + (info.param % 2 == 0 ? "_fail" : "_fail_on");
-                         });
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, rows().size()),
+                         [](const auto& info) { return rowName(exportKinds(), rows()[info.param]); });
 
 // Every output goes to the disk before it takes its name, and the name
 // after: at least two syncs for each.
