@@ -13,8 +13,12 @@ int recoverSave(OwnRecord* record)
     char temp[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
     if (!ownRecordPath(record, OWN_NAME_SAVE_TEMP, 0, temp, sizeof temp)) return RECOVER_FAILED;
     struct stat st;
-    // Only a file: the save writes nothing else there.
-    if (lstat(temp, &st) == 0 && (!S_ISREG(st.st_mode) || (unlink(temp) != 0 && errno != ENOENT)))
+    // Only a file: the save writes nothing else there. A look that fails
+    // may hide the temporary: the record stays for it.
+    if (lstat(temp, &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return RECOVER_FAILED;
+    } else if (!S_ISREG(st.st_mode) || (unlink(temp) != 0 && errno != ENOENT)) {
         return RECOVER_FAILED;
+    }
     return ownRecordEnd(record) == 1 ? RECOVER_DONE : RECOVER_FAILED;
 }

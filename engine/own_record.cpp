@@ -179,6 +179,18 @@ int ownEntryState(const char* path)
     return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
+namespace {
+
+// A look or an open of a record's name that failed: gone, or not this
+// program's to read (it writes its records readable), is no record; any
+// other failure leaves it untold.
+int unreadable()
+{
+    return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EPERM ? 0 : -1;
+}
+
+}  // namespace
+
 int ownRecordRead(const char* folder, const char* entry, OwnRecord* r)
 {
     const OwnNameRow& row = ownNameRow(OWN_NAME_RECORD);
@@ -196,18 +208,22 @@ int ownRecordRead(const char* folder, const char* entry, OwnRecord* r)
         return 0;
     struct stat st;
 #ifdef _WIN32
-    if (stat(path, &st) != 0 || !(st.st_mode & S_IFREG)) return 0;
+    if (stat(path, &st) != 0) return unreadable();
+    if (!(st.st_mode & S_IFREG)) return 0;
 #else
-    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (lstat(path, &st) != 0) return unreadable();
+    if (!S_ISREG(st.st_mode)) return 0;
 #endif
     if (st.st_size <= 0 || st.st_size >= OWN_RECORD_BYTES) return 0;
     FILE* in = fopen(path, "rb");
-    if (!in) return 0;
+    if (!in) return unreadable();
     char text[OWN_RECORD_BYTES];
     const size_t got = fread(text, 1, sizeof text - 1, in);
     const bool readOk = ferror(in) == 0;
     fclose(in);
-    if (!readOk || got != (size_t)st.st_size) return 0;
+    // A record is written whole and never changes: one that reads short or
+    // long was not read.
+    if (!readOk || got != (size_t)st.st_size) return -1;
     text[got] = 0;
     if (strlen(text) != got) return 0;
 
@@ -254,11 +270,19 @@ int ownRecordList(const char* folder, OwnRecord* out, int capacity)
     DIR* dir = opendir(folder);
     if (!dir) return -1;
     int count = 0;
+    bool told = true;
+    errno = 0;
     while (struct dirent* e = readdir(dir)) {
         if (count >= capacity) break;
-        if (ownRecordRead(folder, e->d_name, &out[count]) == 1) count++;
+        const int read = ownRecordRead(folder, e->d_name, &out[count]);
+        if (read == 1) count++;
+        if (read < 0) told = false;
+        errno = 0;
     }
+    // A listing cut short by an error may have passed over a record.
+    if (errno != 0) told = false;
     closedir(dir);
+    if (!told) return -1;
     // Oldest first: by the id's seconds, then its counter.
     for (int i = 1; i < count; i++)
         for (int j = i; j > 0; j--) {

@@ -43,8 +43,10 @@ bool ownEntryExists(const char* path);
 int ownEntryState(const char* path);
 
 // Reads the entry of folder named entry: 1 and record filled when it is a
-// whole record of this program, 0 when it is anything else.
+// whole record of this program, 0 when it is anything else, -1 when it
+// could not be read (an I/O error): it may be a record.
 int ownRecordRead(const char* folder, const char* entry, OwnRecord* record);
 // Every whole record of folder, up to capacity, oldest first; the count
-// found, or -1 when the folder cannot be read.
+// found, or -1 when the folder, or an entry that may be a record, cannot
+// be read: a record passed over would leave its operation half done.
 int ownRecordList(const char* folder, OwnRecord* out, int capacity);

@@ -36,10 +36,16 @@ int pal_CopyOrAppendFile(const char* source, const char* destination, int append
         fclose(out);
         copyFailure("Unexpected Err PCOAF06");
     }
-    int64_t size = 0;
-    if (palsys_FileSeek(in, 0, SEEK_END) == 0)
-        size = palsys_FileTell(in);
-    palsys_FileSeek(in, 0, SEEK_SET);
+    // The size the copy must reach: a read cut short looks like the end of
+    // the file. A source that cannot seek is read as it comes, its size
+    // unknown; one that found its end but not its start again has failed.
+    int64_t size = -1;
+    if (palsys_FileSeek(in, 0, SEEK_END) == 0 &&
+        ((size = palsys_FileTell(in)) < 0 || palsys_FileSeek(in, 0, SEEK_SET) != 0)) {
+        fclose(in);
+        fclose(out);
+        copyFailure("Unexpected Err PCOAF06");
+    }
 
     unsigned char* chunk = static_cast<unsigned char*>(malloc(COPY_CHUNK));
     if (!chunk) {
@@ -47,10 +53,12 @@ int pal_CopyOrAppendFile(const char* source, const char* destination, int append
         fclose(out);
         copyFailure(destinationFailure);
     }
+    int64_t copied = 0;
     for (;;) {
         size_t n = fread(chunk, 1, COPY_CHUNK, in);
         if (n == 0)
             break;
+        copied += (int64_t)n;
         // A short write (full disk, quota) must not pass for a finished copy.
         if (fwrite(chunk, 1, n, out) != n) {
             free(chunk);
@@ -59,10 +67,10 @@ int pal_CopyOrAppendFile(const char* source, const char* destination, int append
             copyFailure(destinationFailure);
         }
         if (percent && size > 0)
-            percent->store(static_cast<int>(palsys_FileTell(in) * 100 / size));
+            percent->store(static_cast<int>(copied * 100 / size));
     }
     free(chunk);
-    bool readFailed = ferror(in) != 0;
+    bool readFailed = ferror(in) != 0 || (size >= 0 && copied != size);
     fclose(in);
     if (fclose(out) != 0)
         copyFailure(destinationFailure);

@@ -21,8 +21,10 @@ int recoverNewDemo(const OwnRecord* record)
     // The staging folder first: while it stands, the folder of the name is
     // known for the empty one the copy made, even after an end right here.
     if (libRemoveEntry(staging) != 1) return RECOVER_FAILED;
-    // rmdir takes only an empty folder: a placed demo refuses it.
-    if (libIsFolder(folder) && rmdir(folder) != 0 && errno != ENOTEMPTY && errno != EEXIST)
+    // rmdir takes only an empty folder: a placed demo refuses it. A look
+    // that fails may hide the empty folder: the record stays for it.
+    const int standing = libFolderState(folder);
+    if (standing < 0 || (standing == 1 && rmdir(folder) != 0 && errno != ENOTEMPTY && errno != EEXIST))
         return RECOVER_FAILED;
     return RECOVER_DONE;
 }

@@ -4,6 +4,8 @@
 // reaches 100 only once the copy is in place, because the screens that wait
 // for it (the demo actions and the editor's save-as-copy) go on to list the
 // copy or to write into it as soon as they see 100.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,16 +34,15 @@ void copyReporting(const char* source, const char* target, std::atomic<int>* per
         fclose(out);
         libFatal("Exiting...", "Unexpected Err PCOAF06");
     }
-    // Every byte is read from the start: once the end was sought, a start
-    // that cannot be found again, or fewer bytes than the size, is a failed
-    // read, never a shorter copy. A source that cannot seek is read as it
-    // comes, its percent unknown.
-    int64_t size = -1;
-    if (fseeko(in, 0, SEEK_END) == 0 && ((size = ftello(in)) < 0 || fseeko(in, 0, SEEK_SET) != 0)) {
+    // The size the copy must reach: a read cut short looks like the end of
+    // the file, and a shorter copy is never a finished one.
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
         fclose(in);
         fclose(out);
         libFatal("Exiting...", "Unexpected Err PCOAF06");
     }
+    const int64_t size = (int64_t)st.st_size;
     unsigned char* chunk = static_cast<unsigned char*>(malloc(kChunk));
     if (!chunk) libFatal("Exiting...", "Unexpected Err PCOAF04");
     int64_t done = 0;
@@ -56,7 +57,7 @@ void copyReporting(const char* source, const char* target, std::atomic<int>* per
         }
     }
     free(chunk);
-    bool readFailed = ferror(in) != 0 || (size >= 0 && done != size);
+    bool readFailed = ferror(in) != 0 || done != size;
     fclose(in);
     if (fclose(out) != 0) libFatal("Exiting...", "Unexpected Err PCOAF04");
     if (readFailed) libFatal("Exiting...", "Unexpected Err PCOAF06");

@@ -12,9 +12,8 @@ int recoverDelete(OwnRecord* record)
     char aside[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
     if (!ownRecordPath(record, OWN_NAME_DELETE_ASIDE, -1, aside, sizeof aside)) return RECOVER_FAILED;
     if (libPathExists(aside)) {
-        if (libRemoveEntry(aside) != 1) return RECOVER_FAILED;
         // The removal reaches the disk before the record goes.
-        pal_SyncParentFolder(aside);
+        if (libRemoveEntry(aside) != 1 || pal_SyncParentFolder(aside) != 1) return RECOVER_FAILED;
     }
     return ownRecordEnd(record) == 1 ? RECOVER_DONE : RECOVER_FAILED;
 }

@@ -38,10 +38,11 @@ int libFileState(const char* path)
     return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
-bool libIsFolder(const char* path)
+int libFolderState(const char* path)
 {
     struct stat st;
-    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (lstat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 1 : 0;
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
 bool libRegularFile(const char* path)

@@ -17,7 +17,8 @@ int libPathState(const char* path);
 // 1 a regular file itself at path, 0 nothing or something else, -1 it
 // cannot be told.
 int libFileState(const char* path);
-// A folder itself at path, not a link to one.
-bool libIsFolder(const char* path);
+// 1 a folder itself at path (not a link to one), 0 nothing or something
+// else, -1 it cannot be told.
+int libFolderState(const char* path);
 // A regular file itself at path, not a link to one.
 bool libRegularFile(const char* path);

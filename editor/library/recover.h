@@ -27,7 +27,8 @@ int recoverNewDemo(const OwnRecord* record);
 
 // Every whole record of the demos folder finished or undone, oldest first.
 // The demos of a record whose repair failed are held for this session: kept
-// off the home list, and named in one alert.
+// off the home list, and named in one alert. When the records themselves
+// cannot be read, every demo is held, and the alert says why.
 void libFinishRecords();
 // A repair of the demo named failed at this start-up: it is not opened.
 bool libDemoHeld(const char* name);

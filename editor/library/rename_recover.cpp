@@ -15,7 +15,11 @@ int recoverRename(OwnRecord* record)
     const char* newName = record->keys[1];
     char newFolder[OWN_FOLDER_BYTES + OWN_FOLDER_BYTES];
     if (!ownRecordPath(record, OWN_NAME_DEMO, 1, newFolder, sizeof newFolder)) return RECOVER_FAILED;
-    if (libIsFolder(newFolder)) {
+    // A look that fails tells nothing of where the folder is: the record
+    // stays for the next start.
+    const int moved = libFolderState(newFolder);
+    if (moved < 0) return RECOVER_FAILED;
+    if (moved == 1) {
         char from[3][sizeof newFolder + OWN_KEY_BYTES], to[3][sizeof newFolder + OWN_KEY_BYTES];
         const char* const exts[3] = {".DMW", ".DMD", ".DMR"};
         for (int k = 0; k < 3; k++) {

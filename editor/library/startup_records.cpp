@@ -15,6 +15,8 @@ enum { kRecordsMax = 64 };
 
 char sHeld[DEMO_LIST_CAPACITY][OWN_KEY_BYTES];
 int sHeldCount = 0;
+// The records could not be read: any demo may be half changed.
+bool sHoldAll = false;
 
 int repair(OwnRecord* r)
 {
@@ -42,6 +44,7 @@ void libHoldDemo(const char* name)
 
 bool libDemoHeld(const char* name)
 {
+    if (sHoldAll) return true;
     for (int k = 0; k < sHeldCount; k++)
         if (strcmp(sHeld[k], name) == 0) return true;
     return false;
@@ -50,10 +53,19 @@ bool libDemoHeld(const char* name)
 void libFinishRecords()
 {
     sHeldCount = 0;
+    sHoldAll = false;
     static OwnRecord records[kRecordsMax];
     // More records than one batch: the next batch after these are gone.
     for (int batch = 0; batch < 100; batch++) {
         const int count = ownRecordList(gDemoFilePath, records, kRecordsMax);
+        if (count < 0) {
+            sHoldAll = true;
+            pal_Alert(0, "Demos Not Repaired",
+                      "Vantorile could not read its notes of the changes it had under way in the "
+                      "Demos folder, so any demo may be half changed: no demo is opened until "
+                      "Vantorile starts again and can read them.");
+            return;
+        }
         int done = 0;
         for (int k = 0; k < count; k++) {
             if (repair(&records[k]) == RECOVER_DONE) {

@@ -154,4 +154,26 @@ TEST_F(OwnRecordTest, ABeginEndedOrFailedAtAnyCallLeavesTheWholeRecordOrNothing)
     for (IoFaultKind kind : {IO_FAULT_END, IO_FAULT_FAIL}) ioFaultEveryCall(kind, loop);
 }
 
+// A listing whose reads fail at any call finds the record or says that it
+// could not tell; it never answers that there is none, which would leave
+// the record's operation half done for a whole session.
+TEST_F(OwnRecordTest, AListingThatFailsAtAnyCallNeverMissesARecord)
+{
+    const char* keys[] = {"keep"};
+    OwnRecord r;
+    ASSERT_EQ(ownRecordBegin(&r, folder.c_str(), OWN_OP_IMPORT, keys), 1);
+    write("notes.txt", "mine");
+    IoFaultLoop loop;
+    loop.inProcess = true;
+    loop.op = [&] {
+        OwnRecord list[4];
+        return ownRecordList(folder.c_str(), list, 4);
+    };
+    loop.judge = [&](const IoFaultRun& run) {
+        EXPECT_TRUE(run.result == 1 || (run.fired && run.result == -1)) << ioFaultDescribe(run);
+        return !HasFailure();
+    };
+    for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(kind, loop);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/pal.h"
+#include "support/io_faults.h"
 #include "support/unremovable.h"
 
 namespace {
@@ -308,6 +309,45 @@ TEST_F(FilesTest, CopyFailuresAlertAndExit)
             ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(readFile(log), std::string(c.alert) + "\n");
     }
+}
+
+// A copy or an append failing at any one of its file calls, or from it on:
+// the target holds every byte, or the program ends on its alert. A read
+// cut short (which looks like the end of the source) or a start that
+// cannot be found again is never a finished copy.
+TEST_F(FilesTest, CopyFailingAtEveryCallIsWholeOrSaysSo)
+{
+    std::string data(2 * 99996 + 5, '\0');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<char>(i * 5 + i / 241);
+    writeFile(at("src"), data);
+    const std::string log = at("alerts.log");
+    setenv("VT_ALERT_LOG", log.c_str(), 1);
+    for (int append : {0, 1}) {
+        SCOPED_TRACE(append ? "append" : "copy");
+        const std::string head = append ? "head:" : "";
+        IoFaultLoop loop;
+        loop.reset = [&] {
+            writeFile(at("dst"), append ? head : "old contents");
+            unlink(log.c_str());
+        };
+        loop.op = [&] { return pal_CopyOrAppendFile(at("src").c_str(), at("dst").c_str(), append, nullptr); };
+        loop.judge = [&](const IoFaultRun& run) {
+            const std::string what = ioFaultDescribe(run);
+            if (run.returned) {
+                EXPECT_EQ(run.result, PAL_COPY_DONE) << what;
+                EXPECT_TRUE(readFile(at("dst")) == head + data) << what << ": a copy of "
+                                                               << readFile(at("dst")).size() << " bytes";
+                EXPECT_EQ(readFile(log), "") << what;
+            } else {
+                EXPECT_TRUE(run.exited && run.status == 0) << what;
+                EXPECT_EQ(readFile(log).rfind("Exiting...\tUnexpected Err PCOAF0", 0), 0u) << what;
+            }
+            return !HasFailure();
+        };
+        for (IoFaultKind kind : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON}) ioFaultEveryCall(kind, loop);
+    }
+    unsetenv("VT_ALERT_LOG");
 }
 
 TEST_F(FilesTest, CopyToAFullDeviceIsNotSuccess)

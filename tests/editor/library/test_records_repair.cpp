@@ -195,4 +195,29 @@ TEST_F(RecordsRepair, ARenameRepairNeverReplacesAFile)
     expectNoRecordStatic(now);
 }
 
+// A delete's repair whose removal of the folder moved aside cannot be
+// synced keeps its record: after a power cut the folder may come back, and
+// only the record says it is the editor's. The next start finishes it.
+TEST_F(RecordsRepair, ADeleteRepairKeepsItsRecordUntilTheRemovalIsSynced)
+{
+    authorsDemo("Keep", 1);
+    OwnRecord record;
+    const char* keys[2] = {"Keep", "Moved"};
+    ASSERT_EQ(ownRecordBegin(&record, gDemoFilePath, OWN_OP_DELETE, keys), 1);
+    fs::rename(demoDir("Keep"), made(record, OWN_NAME_DELETE_ASIDE, -1));
+    IoFaultPlan plan;
+    plan.alsoFail = "fsync";
+    const IoFaultRun run = ioFaultRunHere(IO_FAULT_NEVER, plan, [] {
+        libRemoveLeftovers();
+        return 1;
+    });
+    ASSERT_NE(run.alsoFailedAt, 0) << "no sync was made";
+    static OwnRecord left[4];
+    EXPECT_EQ(ownRecordList(gDemoFilePath, left, 4), 1);
+    EXPECT_FALSE(exists(made(record, OWN_NAME_DELETE_ASIDE, -1)));
+    EXPECT_NE(alertLogText().find("Demos Not Repaired\t"), std::string::npos);
+    libRemoveLeftovers();
+    EXPECT_EQ(ownRecordList(gDemoFilePath, left, 4), 0);
+}
+
 }  // namespace
