@@ -151,6 +151,11 @@ void removeTempFile(const char* name)
 void doHTML5v3_Package()
 {
     doStandardPackage();
+    finishHTML5v3Package();
+}
+
+void finishHTML5v3Package()
+{
     if (gPackageStepNumber == 3 && gProgressDecaPercent == 1000) {
         gProgressDecaPercent = 0;
         gPackageStepNumber = 4;

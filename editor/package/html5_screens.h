@@ -17,3 +17,7 @@ int packageHTML5v3CompleteHandler(PalEvent* event, char* name);
 // preparation that refuses has shown its alert; the worker then writes no
 // page.
 void doHTML5v3_Package();
+// The worker's part after the preparation, which it leaves as it finds it
+// (the package tests fail each file call of this part from one
+// preparation).
+void finishHTML5v3Package();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "engine/pkg/pkg_io.h"
 #include "presenter/presenter.h"
 #include "support/demo_writer.h"
+#include "support/io_faults.h"
 #include "support/pkg_support.h"
 #include "support/present_pkg.h"
 
@@ -55,12 +57,22 @@ inline void putEntry(Bytes& pkg, size_t start, int n, int w, int32_t v) {
     pkgPutBE32(pkg.data() + start + 10 + 8 * n + 4 * w, (uint32_t)v);
 }
 
+// An end of the child by exit() (the presenter's fatal alerts) goes no
+// further than its status: the leak check and the test program's exit
+// handlers belong to the parent, and the check alone costs over a second.
+inline void childEnds(int status, void*) {
+    fflush(stdout);
+    _exit(status);
+}
+
 // Runs body in a child process and reports how it ended: the exit status,
 // or 1000 + the signal that killed it.
 inline int inChild(const std::function<void()>& body) {
+    ioFaultDropFreed();
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        on_exit(childEnds, nullptr);
         body();
         fflush(stdout);
         _exit(3);

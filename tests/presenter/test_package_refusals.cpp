@@ -127,10 +127,11 @@ TEST_F(PackageRead, DamagedPackagesNeverCrash) {
         pal_InitWinBuf(0, SPLASH_W, SPLASH_H);
         drawSplashScreen(1);
     };
-    std::vector<Bytes> damaged;
+    // Each damaged package is made as its turn comes: held all at once, the
+    // copies would make every child's fork a large one.
     const size_t n = pkg.size();
     const size_t cuts[] = {0, 5, 9, 10, 100, 249, 250, 300, n / 2, n - 2000, n - 300, n - 40, n - 1};
-    for (size_t cut : cuts) damaged.push_back(Bytes(pkg.begin(), pkg.begin() + (long)cut));
+    const size_t cutCount = sizeof cuts / sizeof cuts[0];
     // Flips in the header entries, the strings and branding values, the
     // pointer table and the flow data.
     const size_t lines = (size_t)pkgTestEntry(pkg, 0, 1, 0);
@@ -141,18 +142,21 @@ TEST_F(PackageRead, DamagedPackagesNeverCrash) {
     for (size_t k = flow; k < n; k += 11) at.push_back(k);
     // The fonts are loaded once here rather than in every child.
     for (int font = 1; font <= 6; font++) pal_GetTextWidth("Loading", font);
-    for (size_t k : at) {
-        Bytes b = pkg;
-        b[k] ^= 0xFF;
-        damaged.push_back(b);
-    }
     int alerted = 0;
-    for (size_t i = 0; i < damaged.size(); i++) {
-        ASSERT_TRUE(pkgTestWrite(dir + "/damaged.VTP", damaged[i]));
+    for (size_t i = 0; i < cutCount + at.size(); i++) {
+        const bool truncated = i < cutCount;
+        Bytes b;
+        if (truncated) {
+            b.assign(pkg.begin(), pkg.begin() + (long)cuts[i]);
+        } else {
+            b = pkg;
+            b[at[i - cutCount]] ^= 0xFF;
+        }
+        ASSERT_TRUE(pkgTestWrite(dir + "/damaged.VTP", b));
+        b = Bytes();
         remove((dir + "/alerts.log").c_str());
         int end = inChild(readAll);
         std::vector<std::string> alerts = pkgTestAlerts();
-        const bool truncated = i < sizeof cuts / sizeof cuts[0];
         if (truncated || end == 0) {
             EXPECT_EQ(end, 0) << "case " << i;
             ASSERT_EQ(alerts.size(), 1u) << "case " << i;
@@ -162,7 +166,7 @@ TEST_F(PackageRead, DamagedPackagesNeverCrash) {
             EXPECT_TRUE(alerts.empty()) << "case " << i;
         }
     }
-    EXPECT_GT(alerted, (int)(sizeof cuts / sizeof cuts[0]));
+    EXPECT_GT(alerted, (int)cutCount);
 }
 
 }  // namespace

@@ -24,6 +24,19 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_IOFAULT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_IOFAULT_ASAN 1
+#endif
+#if VT_IOFAULT_ASAN
+// The sanitizer runtime's own (clang's and gcc's alike).
+extern "C" void __sanitizer_purge_allocator(void);
+#endif
+
 extern "C" {
 FILE* __real_fopen(const char* path, const char* mode);
 int __real_fclose(FILE* f);
@@ -642,6 +655,13 @@ bool ioFaultFired()
 std::string ioFaultCallName()
 {
     return shared()->fired.load() ? std::string(shared()->call) : std::string();
+}
+
+void ioFaultDropFreed()
+{
+#if VT_IOFAULT_ASAN
+    __sanitizer_purge_allocator();
+#endif
 }
 
 // The harness's own looks at /proc go to the C library directly: they are

@@ -48,6 +48,12 @@ std::string ioFaultCallName();
 // Such a rename is counted as any other.
 void ioFaultCrossDevice(const std::string& prefix);
 
+// Hands the blocks the address sanitizer keeps aside after their free back
+// to the system (nothing in a build without it). A child forked after it
+// starts small and does not pay, page by page, for what the parent freed:
+// a loop that forks a child for each run calls it before each.
+void ioFaultDropFreed();
+
 // The number of open descriptors of this process, and each one with what it
 // is open on ("/path", "pipe:[123]", "socket:[45]").
 int ioFaultOpenDescriptors();

@@ -71,29 +71,67 @@ bool prepared()
     return gPackageStepNumber == 3 && gProgressDecaPercent == 1000;
 }
 
-// The package: step 1's preparation, then step 2's worker.
-int runPackage(int kind)
+// Step 1 of a package, its preparation (the temporary pieces beside the
+// demo); the Tolvex writer and the page start from it too.
+int prepareStandard(int kind)
 {
     resetWorkerState();
     gPlayerFlags[20] = kind;
     gEdSizes[7] = kind == 2 ? 1 : 2;
     doStandardPackage();
+    return prepared() ? (int)DONE : outcome(false);
+}
+
+// Step 2, the wrapped files, from a preparation that completed.
+int finishPackage()
+{
     if (!prepared()) return outcome(false);
     finishStandardPackage();
     return outcome(gPackageStepNumber == 5 && gProgressDecaPercent == 1000);
 }
 
-int runStandard() { return runPackage(0); }
-int runKeynote() { return runPackage(2); }
-
-int runTolvex()
+int writeTolvex()
 {
-    resetWorkerState();
-    doStandardPackage();
     if (!prepared()) return outcome(false);
     gProgressDecaPercent = 0;
     writeTolvexFrames();
     return outcome(gProgressDecaPercent == 1000);
+}
+
+// The page's worker removes the preparation's pieces, prepared or not.
+int finishHtml5()
+{
+    finishHTML5v3Package();
+    return outcome(gPackageStepNumber == 4 && gProgressDecaPercent == 1000);
+}
+
+int prepareForStandard() { return prepareStandard(0); }
+int prepareForKeynote() { return prepareStandard(2); }
+// The Tolvex script and the page keep the kind of package the screen was
+// last set to.
+int prepareAsSet()
+{
+    resetWorkerState();
+    doStandardPackage();
+    return prepared() ? (int)DONE : outcome(false);
+}
+
+int runStandard()
+{
+    prepareForStandard();
+    return finishPackage();
+}
+
+int runKeynote()
+{
+    prepareForKeynote();
+    return finishPackage();
+}
+
+int runTolvex()
+{
+    prepareAsSet();
+    return writeTolvex();
 }
 
 int runFullSim()
@@ -129,13 +167,24 @@ int idleHandler(PalEvent*, char*)
 
 // The export screen empties the export folder as it opens; its OK starts
 // the worker, run here on this thread.
-int runPngExport()
+int openPngExport()
 {
     resetWorkerState();
     pal_SetNewEventHandler(exportDemoHandler);
+    return gpal_AlertHeader[0] != 0 ? (int)ALERTED : (int)DONE;
+}
+
+int exportPngs()
+{
     if (gpal_AlertHeader[0] != 0) return ALERTED;
     doExportDemo();
     return outcome(gProgressDecaPercent == 1000);
+}
+
+int runPngExport()
+{
+    openPngExport();
+    return exportPngs();
 }
 
 const char* const kTempPieces[] = {"tmpHeadDat.tmp", "tmpLinesDat.tmp", "tmpStackDat.tmp", "tmpStackCompr.tmp",
@@ -148,7 +197,46 @@ struct Kind {
     std::vector<std::string> outputs;  // file names in it
     bool seedOld;           // an earlier output lies there before the run
     bool together;          // the outputs belong together: new ones only all at once
+    // For a run that is a preparation and then a second step (run is the
+    // two in turn; the second takes a preparation that refused too): the
+    // loop fails the preparation's calls over whole runs, and the second
+    // step's from one preparation made here. The preparation answers DONE
+    // when the second step is to go on as after a clean one.
+    int (*prepare)() = nullptr;
+    int (*second)() = nullptr;
 };
+
+// A run whose preparation completed before its n-th call, stopped there:
+// the calls after it are the second step's.
+const int PREPARED = 3;
+
+// One test of a table of kinds: a kind, a way of failing (one call, or
+// every call from it on) and, for a kind with a preparation, which of its
+// two steps has its calls failed; so that they can run side by side.
+struct Row {
+    size_t kind;
+    IoFaultKind fault;
+    int step;
+};
+
+std::vector<Row> rowsOf(const std::vector<Kind>& kinds)
+{
+    std::vector<Row> rows;
+    for (size_t k = 0; k < kinds.size(); k++)
+        for (IoFaultKind fault : {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
+            for (int step = 0; step < (kinds[k].prepare ? 2 : 1); step++) rows.push_back({k, fault, step});
+    return rows;
+}
+
+std::string rowName(const std::vector<Kind>& kinds, const Row& row)
+{
+    std::string name = kinds[row.kind].name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    name += row.fault == IO_FAULT_FAIL ? "_fail" : "_fail_on";
+    if (kinds[row.kind].prepare) name += row.step == 0 ? "_preparation" : "_second_step";
+    return name;
+}
 
 class OutputFaults : public PackageScreenTest {
 protected:
@@ -221,20 +309,24 @@ protected:
     // The working folder as the run before found it: what the run added is
     // taken away (folders too, so that every run makes the same calls), what
     // it changed is put back.
-    void restore()
+    void restore() { restoreTo(base, baseDirs); }
+
+    void restoreTo(const Tree& files, const std::set<std::string>& dirs)
     {
         for (const std::string& d : readDirs())
-            if (baseDirs.count(d) == 0) fs::remove_all(d);
+            if (dirs.count(d) == 0) fs::remove_all(d);
         Tree now = readTree();
         for (const auto& f : now)
-            if (base.count(f.first) == 0) fs::remove(f.first);
-        for (const auto& f : base) {
+            if (files.count(f.first) == 0) fs::remove(f.first);
+        for (const auto& f : files) {
             auto it = now.find(f.first);
             if (it == now.end() || it->second != f.second) {
                 ASSERT_TRUE(pkgTestWrite(f.first, f.second));
             }
         }
         pkgTestUseAlertLog(dir);
+        // Each run's child is forked right after this.
+        ioFaultDropFreed();
     }
 
     // The author's own file beside the output, and the earlier output.
@@ -351,8 +443,11 @@ protected:
     }
 
     // Loops n = 1, 2, ... until the work ends before its n-th call; stops
-    // a kind at its first wrong run, so that every kind is still tried.
-    void loopOver(const Kind& k, std::vector<IoFaultKind> faults = {IO_FAULT_FAIL, IO_FAULT_FAIL_ON})
+    // at the first wrong run, as later ones would only repeat it. For a
+    // kind with a preparation, one test takes the preparation's calls and
+    // another the second step's (step 0 or 1); each leaves this process
+    // prepared, so one loop for each test.
+    void loopOver(const Kind& k, IoFaultKind fault, int step = 0)
     {
         SCOPED_TRACE(k.name);
         seed(k);
@@ -393,13 +488,83 @@ protected:
             ADD_FAILURE() << k.name << ": stopped at " << ioFaultDescribe(run);
             return false;
         };
-        for (IoFaultKind fault : faults) {
+        if (k.prepare && step == 0) {
+            loopPreparation(k, fault, loop);
+        } else if (k.prepare) {
+            loopSecondStep(k, fault, loop, clean.calls);
+        } else {
             const long end = ioFaultEveryCall(fault, loop);
             if (end != 0) {
                 EXPECT_EQ(end, clean.calls + 1);
             }
         }
         restore();
+    }
+
+    // The same runs for a kind with a preparation, without making the
+    // preparation again for each of the second step's calls. Its own calls
+    // fail in whole runs: a run that gets past it unharmed stops there, and
+    // the first such run ends the loop.
+    void loopPreparation(const Kind& k, IoFaultKind fault, const IoFaultLoop& whole)
+    {
+        IoFaultLoop first = whole;
+        first.op = [&k] {
+            const int ready = k.prepare();
+            return ready == DONE && !ioFaultFired() ? PREPARED : k.second();
+        };
+        first.judge = [&](const IoFaultRun& run) {
+            if (!run.fired) {
+                EXPECT_TRUE(run.returned && run.result == PREPARED) << ioFaultDescribe(run);
+                return true;
+            }
+            return whole.judge(run);
+        };
+        const long end = ioFaultEveryCall(fault, first);
+        if (end == 0) return;
+        // The preparation the second step's loop makes here is the runs' one.
+        EXPECT_EQ(prepareHere(k, fault), end - 1);
+    }
+
+    // The second step's calls, from the one preparation made here and its
+    // files: a child forked from here is the run that reached the n-th call
+    // after a preparation that met no fault.
+    void loopSecondStep(const Kind& k, IoFaultKind fault, const IoFaultLoop& whole, long calls)
+    {
+        const long prepCalls = prepareHere(k, fault);
+        if (prepCalls < 0) return;
+        const Tree afterPrep = readTree();
+        const std::set<std::string> afterPrepDirs = readDirs();
+
+        IoFaultLoop second = whole;
+        second.reset = [&] { restoreTo(afterPrep, afterPrepDirs); };
+        second.op = k.second;
+        second.limit = calls - prepCalls + 5;
+        second.judge = [&](const IoFaultRun& run) {
+            // Named by its call in the whole run.
+            IoFaultRun inWhole = run;
+            inWhole.n += prepCalls;
+            return whole.judge(inWhole);
+        };
+        const long rest = ioFaultEveryCall(fault, second);
+        if (rest != 0) {
+            EXPECT_EQ(prepCalls + rest, calls + 1);
+        }
+    }
+
+    // The preparation made in this process over the seeded folder: its
+    // calls, or -1 when it did not complete cleanly.
+    long prepareHere(const Kind& k, IoFaultKind fault)
+    {
+        restore();
+        IoFaultPlan plan;
+        plan.kind = fault;
+        const IoFaultRun prep = ioFaultRunHere(IO_FAULT_NEVER, plan, k.prepare);
+        EXPECT_FALSE(prep.fired);
+        EXPECT_EQ(prep.result, (int)DONE) << "the preparation made here failed";
+        EXPECT_EQ(prep.leakedDescriptors, 0);
+        EXPECT_TRUE(pkgTestAlerts().empty());
+        const bool clean = !prep.fired && prep.result == DONE && prep.leakedDescriptors == 0 && pkgTestAlerts().empty();
+        return clean ? prep.calls : -1;
     }
 };
 

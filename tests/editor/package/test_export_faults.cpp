@@ -7,36 +7,45 @@ namespace {
 
 using namespace outfaults;
 
-TEST_F(OutputFaults, EveryFailingFileCallOfTheExportsIsSaidAndLeavesNoBrokenOutput)
+const std::vector<Kind>& exportKinds()
 {
-    const std::string pkg = kPackage;
-    const std::vector<Kind> kinds = {
-        {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
+    static const std::string pkg = kPackage;
+    static const std::vector<Kind> kinds = {
+        {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true, prepareAsSet, writeTolvex},
         {"full simulation script", runFullSim, "", {"FullSimGen.txt"}, true, false},
-        {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false},
+        {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false, prepareAsSet,
+         finishHtml5},
         {"demo guide", runGuide, "Demo_Guides/Trip Demo", {pkg + ".html"}, false, false},
         {"PNG export", runPngExport, "", {"export/+DemoData.txt", "export/000000.png", "export/000001.png",
                                          "export/000002.png"},
-         false, false},
+         false, false, openPngExport, exportPngs},
     };
-    for (const Kind& k : kinds) loopOver(k);
+    return kinds;
 }
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> all = rowsOf(exportKinds());
+    return all;
+}
+
+class ExportFaults : public OutputFaults, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ExportFaults, EveryFailingFileCallIsSaidAndLeavesNoBrokenOutput)
+{
+    const Row& row = rows()[GetParam()];
+    loopOver(exportKinds()[row.kind], row.fault, row.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::Range((size_t)0, rows().size()),
+                         [](const auto& info) { return rowName(exportKinds(), rows()[info.param]); });
 
 // Every output goes to the disk before it takes its name, and the name
 // after: at least two syncs for each.
 TEST_F(OutputFaults, EveryExportSyncsItsOutputsAroundTheirRenames)
 {
-    const std::string pkg = kPackage;
-    const std::vector<Kind> kinds = {
-        {"Tolvex script", runTolvex, "", {"DemoFlow.txt", "DemoStack.qtk"}, true, true},
-        {"full simulation script", runFullSim, "", {"FullSimGen.txt"}, true, false},
-        {"HTML5 page", runHtml5, "Demo_Packages/Trip Demo", {pkg + ".html"}, true, false},
-        {"demo guide", runGuide, "Demo_Guides/Trip Demo", {pkg + ".html"}, false, false},
-        {"PNG export", runPngExport, "", {"export/+DemoData.txt", "export/000000.png", "export/000001.png",
-                                         "export/000002.png"},
-         false, false},
-        {"standard package", runStandard, "Demo_Packages/Trip Demo", {}, false, false},
-    };
+    std::vector<Kind> kinds = exportKinds();
+    kinds.push_back({"standard package", runStandard, "Demo_Packages/Trip Demo", {}, false, false});
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
         seed(k);

@@ -395,6 +395,7 @@ TEST_F(Tolvex, ThePairIsReplacedWholeWhateverEndsTheWriting)
         for (const auto& e : fs::directory_iterator(d.folder)) fs::remove_all(e.path());
         for (const auto& f : base) pkgTestWrite(f.first, f.second);
         pkgTestUseAlertLog(dir);
+        ioFaultDropFreed();
     };
     auto op = [] {
         gProgressDecaPercent = 0;
