@@ -35,14 +35,16 @@ void copyReporting(const char* source, const char* target, std::atomic<int>* per
         libFatal("Exiting...", "Unexpected Err PCOAF06");
     }
     // The size the copy must reach: a read cut short looks like the end of
-    // the file, and a shorter copy is never a finished one.
+    // the file, and a shorter copy is never a finished one. A source that is
+    // no plain file (a pipe) has no size: it is read as it comes, its
+    // percent unknown.
     struct stat st;
-    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fileno(in), &st) != 0) {
         fclose(in);
         fclose(out);
         libFatal("Exiting...", "Unexpected Err PCOAF06");
     }
-    const int64_t size = (int64_t)st.st_size;
+    const int64_t size = S_ISREG(st.st_mode) ? (int64_t)st.st_size : -1;
     unsigned char* chunk = static_cast<unsigned char*>(malloc(kChunk));
     if (!chunk) libFatal("Exiting...", "Unexpected Err PCOAF04");
     int64_t done = 0;
@@ -57,7 +59,7 @@ void copyReporting(const char* source, const char* target, std::atomic<int>* per
         }
     }
     free(chunk);
-    bool readFailed = ferror(in) != 0 || done != size;
+    bool readFailed = ferror(in) != 0 || (size >= 0 && done != size);
     fclose(in);
     if (fclose(out) != 0) libFatal("Exiting...", "Unexpected Err PCOAF04");
     if (readFailed) libFatal("Exiting...", "Unexpected Err PCOAF06");

@@ -326,7 +326,15 @@ protected:
             // The start-up: what it could not set right it holds, and says so.
             EXPECT_TRUE(said.empty() || said.rfind("Demos Not Repaired\t", 0) == 0) << what << ": " << said;
         } else if (unmarked == done && listed == listedDone) {
-            EXPECT_EQ(said, "") << what << ": done, and said otherwise";
+            // Done but for a sync after its last step: the record stays for
+            // the next start, which finds nothing left to do, and the alert
+            // says the same as for a state that is left half done.
+            static OwnRecord records[8];
+            const bool leftSaid = !said.empty() && row.repairable && row.repairable(now, said).empty() &&
+                                  ownRecordList(gDemoFilePath, records, 8) > 0;
+            if (!leftSaid) {
+                EXPECT_EQ(said, "") << what << ": done, and said otherwise";
+            }
         } else if (bareNow == bareBefore && listed == listedBefore) {
             EXPECT_TRUE(saidOneOf(said, row.refusals)) << what << ": as before, and said \"" << said << "\"";
         } else {
