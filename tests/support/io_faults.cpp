@@ -725,6 +725,9 @@ int forkAndWait(long n, const IoFaultPlan& plan, const std::function<int()>& op)
     ioFaultDisarm();
     fflush(stdout);
     fflush(stderr);
+    // The child starts as small as this process can be made: a fork copies
+    // the tables of every page, the sanitizer's freed ones too.
+    ioFaultDropFreed();
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
